@@ -1,0 +1,22 @@
+#pragma once
+// Where the application keeps its own files, shared by every service that
+// builds these paths.
+#include "platform/device/file_system.h"
+
+#include <QDir>
+#include <QString>
+
+namespace quorvel {
+
+// Also the window title.
+inline constexpr auto AppFolderName = "Quorvel";
+inline constexpr auto WhisperModelFileName = "ggml-small.bin";
+// Suffix of recordings and of converted audio files.
+inline constexpr auto WavFileExtension = ".wav";
+
+// The application cache folder: the platform cache directory joined with AppFolderName.
+inline QString ApplicationCacheFolder(const platform::FileSystem& fileSystem) {
+    return QDir(fileSystem.CacheDirectory()).filePath(QString::fromUtf8(AppFolderName));
+}
+
+}  // namespace quorvel
