@@ -1,0 +1,21 @@
+#pragma once
+// The platform resolution of this build: operating system and architecture
+// are fixed when the program is compiled, so every call answers the same.
+#include "update/architecture.h"
+#include "update/platform_operating_system.h"
+#include "update/platform_resolver.h"
+
+namespace quorvel::update {
+
+class RuntimePlatformResolver : public IPlatformResolver {
+public:
+    RuntimePlatformResolver() = default;
+
+    PlatformResolution ResolveCurrent() override;
+
+    static PlatformOperatingSystem ResolveOperatingSystem();
+    // The architecture the process was built for.
+    static Architecture ProcessArchitecture();
+};
+
+}  // namespace quorvel::update
