@@ -1,0 +1,57 @@
+#include "app/app_delegate.h"
+
+#include "app/app_menu_commands.h"
+#include "platform/host/errors.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+#include <QtGlobal>
+
+#include <exception>
+#include <string>
+
+namespace quorvel {
+
+void AppDelegate::BuildMenu(MenuBuilder& builder) const {
+    if (builder.System() != MenuSystem::Main) return;
+
+    for (const auto removed : {MenuIdentifier::File, MenuIdentifier::Edit, MenuIdentifier::Format,
+                               MenuIdentifier::View, MenuIdentifier::Window}) {
+        builder.RemoveMenu(GetMenuIdentifier(removed));
+    }
+
+    auto updateCheck = MenuNode::Action(QStringLiteral("Check for Updates…"),
+                                        QStringLiteral("quorvel.action.check-for-updates"),
+                                        &AppMenuCommands::RequestUpdateCheck);
+    auto updateSection = MenuNode::Menu(QString(), QStringLiteral("quorvel.menu.updates"),
+                                        MenuOptions::DisplayInline, {std::move(updateCheck)});
+    builder.InsertChildAtStartOfMenu(std::move(updateSection),
+                                     GetMenuIdentifier(MenuIdentifier::Application));
+
+    auto support = MenuNode::Action(QStringLiteral("Support"), QStringLiteral("quorvel.action.support"),
+                                    &AppDelegate::OpenSupport);
+    auto about = MenuNode::Action(QStringLiteral("About Quorvel"), QStringLiteral("quorvel.action.about"),
+                                  &AppMenuCommands::RequestAbout);
+    const auto help = GetMenuIdentifier(MenuIdentifier::Help);
+    builder.ReplaceMenu(help, MenuNode::Menu(QStringLiteral("Help"), help, MenuOptions::None,
+                                             {std::move(about), std::move(support)}));
+}
+
+QString AppDelegate::GetMenuIdentifier(MenuIdentifier identifier) {
+    if (auto text = PlatformMenuIdentifier(identifier)) return *text;
+    throw InvalidOperation("No menu identifier constant for " +
+                           std::to_string(static_cast<int>(identifier)));
+}
+
+void AppDelegate::OpenSupport() noexcept {
+    try {
+        if (!QDesktopServices::openUrl(QUrl(QString::fromUtf8(SupportUrl))))
+            qWarning("Could not open the support page %s.", SupportUrl);
+    } catch (const std::exception& error) {
+        qWarning("Could not open the support page %s: %s", SupportUrl, error.what());
+    } catch (...) {
+        qWarning("Could not open the support page %s.", SupportUrl);
+    }
+}
+
+}  // namespace quorvel

@@ -1,0 +1,29 @@
+#include "app/standard_menu_bar.h"
+
+#include "app/menu_builder.h"
+
+namespace quorvel {
+namespace {
+
+MenuNode EmptyMenu(const QString& title, MenuIdentifier identifier) {
+    return MenuNode::Menu(title, *PlatformMenuIdentifier(identifier), MenuOptions::None, {});
+}
+
+}  // namespace
+
+std::vector<MenuNode> StandardMenuBar(const QString& applicationName, std::function<void()> quit) {
+    std::vector<MenuNode> menus;
+    menus.push_back(MenuNode::Menu(
+        applicationName, *PlatformMenuIdentifier(MenuIdentifier::Application), MenuOptions::None,
+        {MenuNode::Action(QStringLiteral("Quit %1").arg(applicationName), QStringLiteral("action.quit"),
+                          std::move(quit))}));
+    menus.push_back(EmptyMenu(QStringLiteral("File"), MenuIdentifier::File));
+    menus.push_back(EmptyMenu(QStringLiteral("Edit"), MenuIdentifier::Edit));
+    menus.push_back(EmptyMenu(QStringLiteral("Format"), MenuIdentifier::Format));
+    menus.push_back(EmptyMenu(QStringLiteral("View"), MenuIdentifier::View));
+    menus.push_back(EmptyMenu(QStringLiteral("Window"), MenuIdentifier::Window));
+    menus.push_back(EmptyMenu(QStringLiteral("Help"), MenuIdentifier::Help));
+    return menus;
+}
+
+}  // namespace quorvel

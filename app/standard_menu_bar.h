@@ -1,0 +1,13 @@
+#pragma once
+// The menu bar the platform builds before the application delegate edits it:
+// the application menu (with Quit), then File, Edit, Format, View, Window, Help.
+#include "app/menu_node.h"
+
+#include <functional>
+#include <vector>
+
+namespace quorvel {
+
+std::vector<MenuNode> StandardMenuBar(const QString& applicationName, std::function<void()> quit);
+
+}  // namespace quorvel
