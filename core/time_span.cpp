@@ -64,6 +64,12 @@ TimeSpan TimeSpan::SaturatingAdd(TimeSpan other) const {
     return TimeSpan(other.ticks_ > 0 ? Limits::max() : Limits::min());
 }
 
+TimeSpan TimeSpan::SaturatingSubtract(TimeSpan other) const {
+    std::int64_t result = 0;
+    if (!__builtin_sub_overflow(ticks_, other.ticks_, &result)) return TimeSpan(result);
+    return TimeSpan(other.ticks_ < 0 ? Limits::max() : Limits::min());
+}
+
 QString TimeSpan::ToString() const {
     // Magnitude as unsigned so the most negative value prints too.
     const bool negative = ticks_ < 0;

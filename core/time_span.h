@@ -41,8 +41,10 @@ public:
 
     TimeSpan operator+(TimeSpan other) const;
     TimeSpan operator-(TimeSpan other) const;
-    // The sum, held at the nearest end of the range instead of overflowing.
+    // The sum and difference, held at the nearest end of the range instead of
+    // overflowing.
     TimeSpan SaturatingAdd(TimeSpan other) const;
+    TimeSpan SaturatingSubtract(TimeSpan other) const;
 
     constexpr auto operator<=>(const TimeSpan&) const = default;
 

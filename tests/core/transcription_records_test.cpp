@@ -1,5 +1,6 @@
 #include "core/transcription_document.h"
 #include "core/transcription_progress.h"
+#include "support/qt_printers.h"
 
 #include <gmock/gmock.h>
 
