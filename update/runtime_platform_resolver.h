@@ -3,7 +3,7 @@
 // are fixed when the program is compiled, so every call answers the same.
 #include "update/architecture.h"
 #include "update/platform_operating_system.h"
-#include "update/platform_resolver.h"
+#include "update/i_platform_resolver.h"
 
 namespace quorvel::update {
 

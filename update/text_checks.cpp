@@ -11,4 +11,10 @@ bool SameText(const std::optional<QString>& a, const std::optional<QString>& b) 
     return !a || a->compare(*b, Qt::CaseSensitive) == 0;
 }
 
+QString Concat(std::initializer_list<QStringView> pieces) {
+    QString text;
+    for (const QStringView piece : pieces) text += piece;
+    return text;
+}
+
 }  // namespace quorvel::update

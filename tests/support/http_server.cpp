@@ -1,0 +1,155 @@
+#include "support/http_server.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace quorvel::test {
+namespace {
+
+QByteArray ReasonPhrase(int status) {
+    switch (status) {
+    case 200: return "OK";
+    case 304: return "Not Modified";
+    case 404: return "Not Found";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Scripted";
+    }
+}
+
+QByteArray Chunked(const QByteArray& body) {
+    QByteArray out;
+    // Two chunks, so the reader must join them.
+    const qsizetype half = body.size() / 2;
+    for (const QByteArray& part : {body.left(half), body.mid(half)})
+        if (!part.isEmpty()) out += QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n";
+    return out + "0\r\n\r\n";
+}
+
+}  // namespace
+
+HttpAnswer HttpAnswer::Status(int status, QList<HttpField> headers) {
+    HttpAnswer answer;
+    answer.status = status;
+    answer.headers = std::move(headers);
+    return answer;
+}
+
+HttpAnswer HttpAnswer::Json(QByteArray body, QList<HttpField> headers) {
+    HttpAnswer answer = Status(200, std::move(headers));
+    answer.headers.append(HttpField("Content-Type", "application/json"));
+    answer.body = std::move(body);
+    return answer;
+}
+
+HttpAnswer HttpAnswer::Silence() {
+    HttpAnswer answer;
+    answer.raw = QByteArray();
+    answer.stallAfterBodyBytes = 0;
+    return answer;
+}
+
+std::optional<QByteArray> RecordedRequest::Header(QByteArrayView name) const {
+    for (const auto& [field, value] : headers)
+        if (field.compare(name, Qt::CaseInsensitive) == 0) return value;
+    return std::nullopt;
+}
+
+HttpServer::HttpServer() : server_(std::make_unique<QTcpServer>()) {
+    if (!server_->listen(QHostAddress::LocalHost, 0))
+        throw std::runtime_error("test HTTP server: cannot listen on 127.0.0.1");
+    connect(server_.get(), &QTcpServer::newConnection, this, &HttpServer::Accept);
+}
+
+HttpServer::~HttpServer() = default;
+
+quint16 HttpServer::Port() const {
+    return server_->serverPort();
+}
+
+QUrl HttpServer::BaseUrl() const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(Port()));
+}
+
+void HttpServer::Enqueue(HttpAnswer answer) {
+    answers_.push_back(std::move(answer));
+}
+
+void HttpServer::Accept() {
+    while (QTcpSocket* socket = server_->nextPendingConnection()) {
+        socket->setParent(this);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Serve(socket); });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+}
+
+void HttpServer::Serve(QTcpSocket* socket) {
+    QByteArray buffer = socket->property("pending").toByteArray() + socket->readAll();
+    for (;;) {
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0) break;
+        const QList<QByteArray> lines = buffer.left(end).split('\n');
+        buffer.remove(0, end + 4);
+
+        RecordedRequest request;
+        const QList<QByteArray> parts = lines.first().trimmed().split(' ');
+        request.method = parts.value(0);
+        request.target = parts.value(1);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            const qsizetype colon = line.indexOf(':');
+            request.headers.append(HttpField(line.left(colon), line.mid(colon + 1).trimmed()));
+        }
+        requests_.append(request);
+
+        HttpAnswer answer = HttpAnswer::Status(500);
+        answer.body = "no scripted answer";
+        if (!answers_.empty()) {
+            answer = std::move(answers_.front());
+            answers_.pop_front();
+        }
+        if (answer.delay.count() > 0)
+            QTimer::singleShot(answer.delay, socket, [this, socket, answer] { Answer(socket, answer); });
+        else
+            Answer(socket, answer);
+    }
+    socket->setProperty("pending", buffer);
+}
+
+void HttpServer::Answer(QTcpSocket* socket, const HttpAnswer& answer) {
+    if (answer.raw) {
+        socket->write(*answer.raw);
+        if (!answer.stallAfterBodyBytes) socket->disconnectFromHost();
+        return;
+    }
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + ReasonPhrase(answer.status) + "\r\n";
+    for (const auto& [name, value] : answer.headers) head += name + ": " + value + "\r\n";
+    QByteArray body = answer.body;
+    switch (answer.framing) {
+    case HttpAnswer::Framing::ContentLength:
+        if (answer.status != 304 && answer.status != 204)
+            head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+        break;
+    case HttpAnswer::Framing::Chunked:
+        head += "Transfer-Encoding: chunked\r\n";
+        body = Chunked(body);
+        break;
+    case HttpAnswer::Framing::UntilClose:
+        head += "Connection: close\r\n";
+        break;
+    }
+    head += "\r\n";
+    if (answer.stallAfterBodyBytes) {
+        socket->write(head + body.left(*answer.stallAfterBodyBytes));
+        return;
+    }
+    socket->write(head + body);
+    if (answer.framing == HttpAnswer::Framing::UntilClose) socket->disconnectFromHost();
+}
+
+}  // namespace quorvel::test
