@@ -100,7 +100,7 @@ TEST_F(HttpClientTest, BrokenAnswersAreRequestErrors) {
 
 TEST_F(HttpClientTest, TimeOutCoversTheWholeWaitForHeaders) {
     client.SetTimeout(std::chrono::milliseconds(400));
-    // Each piece arrives in time on its own, but the head as a whole is late.
+    // The connection opens at once; the answer comes after the time-out.
     HttpAnswer slow = HttpAnswer::Status(200);
     slow.delay = std::chrono::milliseconds(600);
     server.Enqueue(slow);
