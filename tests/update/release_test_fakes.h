@@ -38,7 +38,7 @@ public:
                                                            std::stop_token token) override {
         if (token.stop_requested()) throw OperationCanceled();
         lookups.push_back({productCode, platformKey, channel});
-        co_return stored;
+        co_return std::optional<ReleaseCacheEntry>(stored);  // a copy: co_return would move from the member
     }
 
     QCoro::Task<> SaveAsync(ReleaseCacheEntry entry, std::stop_token token) override {
