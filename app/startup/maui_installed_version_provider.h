@@ -1,0 +1,15 @@
+#pragma once
+// The installed version: the application's version text, asked anew on
+// every call and passed on unchanged.
+#include "update/i_installed_version_provider.h"
+
+namespace quorvel::services::updates {
+
+class MauiInstalledVersionProvider : public update::IInstalledVersionProvider {
+public:
+    MauiInstalledVersionProvider() = default;
+
+    QString GetInstalledVersion() override;
+};
+
+}  // namespace quorvel::services::updates
