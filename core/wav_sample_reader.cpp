@@ -2,7 +2,6 @@
 
 #include "core/audio_errors.h"
 #include "core/device_reads.h"
-#include "core/thread_pool_task.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,7 +24,7 @@ constexpr qint64 BlockBytesPerChannel = 2048;
 constexpr qint64 MaxBlockBytes = 64 * 1024;
 // Room reserved up front when the stream's length is unknown; beyond it the
 // result grows as frames arrive.
-constexpr std::uint64_t UnknownLengthReserve = 1 << 20;
+constexpr std::uint64_t UnknownLengthReserve = 1 << 16;
 
 template <int Bytes>
 inline std::int32_t SampleValue(const uchar* p) {
@@ -77,10 +76,6 @@ void Decode(int bytesPerSample, const uchar* in, std::size_t frames, int channel
 std::vector<float> WavSampleReader::ReadSamples(QIODevice& audio, std::stop_token stop) {
     const auto format = WavFormat::Read(audio, stop, SampleRate);
     return DecodeSamples(audio, format, stop);
-}
-
-QCoro::Task<std::vector<float>> WavSampleReader::ReadSamplesAsync(QIODevice& audio, std::stop_token stop) {
-    co_return co_await RunOnThreadPool([&audio, stop] { return ReadSamples(audio, stop); });
 }
 
 std::vector<float> WavSampleReader::DecodeSamples(QIODevice& audio, const WavFormat& format,

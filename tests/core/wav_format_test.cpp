@@ -1,7 +1,7 @@
 #include "core/wav_format.h"
 
 #include "core/audio_errors.h"
-#include "core/test_devices.h"
+#include "support/trickle_device.h"
 #include "support/wav_fixture.h"
 
 #include <QBuffer>

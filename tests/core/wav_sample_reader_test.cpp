@@ -1,9 +1,10 @@
 #include "core/wav_sample_reader.h"
 
 #include "core/audio_errors.h"
-#include "core/test_devices.h"
 #include "platform/host/errors.h"
 #include "support/event_loop.h"
+#include "support/sparse_device.h"
+#include "support/trickle_device.h"
 #include "support/wav_fixture.h"
 
 #include <QBuffer>

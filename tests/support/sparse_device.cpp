@@ -1,21 +1,10 @@
-#include "core/test_devices.h"
+#include "support/sparse_device.h"
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace quorvel::test {
-
-TrickleDevice::TrickleDevice(QByteArray bytes, std::function<void(qint64)> onRead)
-    : bytes_(std::move(bytes)), onRead_(std::move(onRead)) {
-    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-}
-
-qint64 TrickleDevice::readData(char* data, qint64 maxSize) {
-    if (maxSize <= 0 || delivered_ >= bytes_.size()) return 0;
-    *data = bytes_[delivered_++];
-    if (onRead_) onRead_(delivered_);
-    return 1;
-}
 
 SparseDevice::SparseDevice(QByteArray head, qint64 size) : head_(std::move(head)), size_(size) {
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
