@@ -1,0 +1,37 @@
+#pragma once
+// A recorder of the default audio input into one file: created for a file
+// location and settings, it creates the file when prepared and writes to it
+// until stopped. Main thread only.
+#include "core/audio_settings.h"
+#include "platform/audio/audio_error.h"
+
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quorvel {
+
+class AudioRecorder {
+public:
+    virtual ~AudioRecorder() = default;
+
+    // Creates the file and gets the input ready; false on failure.
+    virtual bool PrepareToRecord() = 0;
+    // Starts writing the input to the file; false when it does not start.
+    virtual bool Record() = 0;
+    virtual bool Recording() const = 0;
+    // Ends the recording and completes the file.
+    virtual void Stop() = 0;
+};
+
+// A creation gives a recorder, an error, both or neither.
+struct AudioRecorderCreation {
+    std::unique_ptr<AudioRecorder> Recorder;
+    std::optional<platform::AudioError> Error;
+};
+
+using AudioRecorderFactory = std::function<AudioRecorderCreation(const QUrl& url, const AudioSettings& settings)>;
+
+}  // namespace quorvel

@@ -1,0 +1,131 @@
+#include "core/mac_audio_recorder_service.h"
+
+#include "core/application_files.h"
+#include "core/pcm_audio_recorder.h"
+#include "platform/device/main_thread.h"
+#include "platform/host/errors.h"
+
+#include <QCoroTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+#include <QUuid>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace quorvel {
+namespace {
+
+using platform::AudioError;
+using platform::MainThread;
+
+QString DescriptionOf(const AudioError& error) {
+    return error.LocalizedDescription.value_or(QString());
+}
+
+[[noreturn]] void Fail(const QString& message) {
+    throw InvalidOperation(message.toStdString());
+}
+
+}  // namespace
+
+MacAudioRecorderService::MacAudioRecorderService()
+    : MacAudioRecorderService(platform::AudioSession::SharedInstance(),
+                              std::make_shared<platform::RecordPermission>(), platform::FileSystem::Current(),
+                              &PcmAudioRecorder::Create) {}
+
+MacAudioRecorderService::MacAudioRecorderService(platform::AudioSession& sharedSession,
+                                                 std::shared_ptr<const platform::RecordPermission> permission,
+                                                 platform::FileSystem fileSystem,
+                                                 AudioRecorderFactory createRecorder)
+    : sharedSession_(sharedSession),
+      permission_(std::move(permission)),
+      fileSystem_(std::move(fileSystem)),
+      createRecorder_(std::move(createRecorder)) {}
+
+AudioSettings MacAudioRecorderService::RecordingSettings() {
+    return AudioSettings{
+        .Format = AudioFormatType::LinearPcm,
+        .SampleRate = 16000.0,
+        .NumberChannels = 1,
+        .LinearPcmBitDepth = 16,
+        .LinearPcmBigEndian = false,
+        .LinearPcmFloat = false,
+        .Quality = AudioQuality::High,
+    };
+}
+
+QCoro::Task<> MacAudioRecorderService::StartAsync() {
+    if (!co_await RequestPermissionAsync()) Fail(QString::fromUtf8(PermissionDeniedText));
+    co_await MainThread::InvokeOnMainThreadAsync([this] { StartStep(); });
+}
+
+QCoro::Task<QString> MacAudioRecorderService::StopAsync() {
+    const std::optional<QString> path = recordingPath_;
+    co_await MainThread::InvokeOnMainThreadAsync([this] { StopStep(); });
+    // Lets the file system settle after the recorder let go of the file. A
+    // precise timer, so the wait is never cut short.
+    QTimer settle;
+    settle.setTimerType(Qt::PreciseTimer);
+    settle.setSingleShot(true);
+    settle.start(std::chrono::milliseconds(100));
+    co_await settle;
+    recordingPath_.reset();
+
+    if (!path || path->trimmed().isEmpty() || !QFileInfo(*path).isFile())
+        Fail(QString::fromUtf8(NoRecordingFileText));
+    if (QFileInfo(*path).size() <= EmptyRecordingSize) Fail(QString::fromUtf8(EmptyRecordingText));
+    co_return *path;
+}
+
+QCoro::Task<bool> MacAudioRecorderService::RequestPermissionAsync() const {
+    co_return co_await permission_->RequestRecordPermissionAsync();
+}
+
+void MacAudioRecorderService::StopAndDisposeRecorder() {
+    if (!recorder_) return;
+    if (recorder_->Recording()) recorder_->Stop();
+    recorder_.reset();
+}
+
+void MacAudioRecorderService::StartStep() {
+    StopAndDisposeRecorder();
+    session_ = &sharedSession_;
+    if (auto error = session_->SetCategory(platform::AudioSessionCategory::Record))
+        Fail(QString::fromUtf8(CategoryErrorPrefix) + DescriptionOf(*error));
+    if (auto error = session_->SetActive(true))
+        Fail(QString::fromUtf8(ActivationErrorPrefix) + DescriptionOf(*error));
+
+    const QString folder = ApplicationCacheFolder(fileSystem_);
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error("The folder " + folder.toStdString() + " cannot be created.");
+    recordingPath_ = QDir(folder).filePath(QString::fromUtf8(RecordingFilePrefix) +
+                                           QUuid::createUuid().toString(QUuid::Id128) +
+                                           QString::fromUtf8(WavFileExtension));
+
+    AudioRecorderCreation created = createRecorder_(QUrl::fromLocalFile(*recordingPath_), RecordingSettings());
+    recorder_ = std::move(created.Recorder);
+    if (created.Error || !recorder_) {
+        const bool described = created.Error && created.Error->LocalizedDescription;
+        Fail(described ? *created.Error->LocalizedDescription : QString::fromUtf8(CreationFallbackText));
+    }
+    if (!recorder_->PrepareToRecord()) {
+        StopAndDisposeRecorder();
+        Fail(QString::fromUtf8(PrepareFailedText));
+    }
+    if (!recorder_->Record()) {
+        StopAndDisposeRecorder();
+        Fail(QString::fromUtf8(RecordFailedText));
+    }
+}
+
+void MacAudioRecorderService::StopStep() {
+    StopAndDisposeRecorder();
+    if (!session_) return;
+    // A failed deactivation changes nothing for the next start.
+    session_->SetActive(false, platform::AudioSessionSetActiveOptions::NotifyOthersOnDeactivation);
+    session_ = nullptr;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,72 @@
+#include "core/pcm_audio_recorder.h"
+
+#include "core/pcm_audio_format.h"
+
+#include <QMediaDevices>
+
+#include <cmath>
+
+namespace quorvel {
+namespace {
+
+AudioRecorderCreation Fail(QString description) {
+    return {nullptr, platform::AudioError{std::move(description)}};
+}
+
+}  // namespace
+
+AudioRecorderCreation PcmAudioRecorder::Create(const QUrl& url, const AudioSettings& settings) {
+    if (!url.isLocalFile()) return Fail(QStringLiteral("Recordings can only be written to a local file."));
+    if (settings.Format != AudioFormatType::LinearPcm || settings.LinearPcmFloat || settings.LinearPcmBigEndian)
+        return Fail(QStringLiteral("Only little-endian integer linear PCM can be recorded."));
+    const auto sampleFormat = IntegerSampleFormat(settings.LinearPcmBitDepth);
+    if (!sampleFormat)
+        return Fail(QStringLiteral("Recording with %1 bits per sample is not supported.")
+                        .arg(settings.LinearPcmBitDepth));
+    if (!(settings.SampleRate >= 1 && settings.SampleRate <= 1'000'000) ||
+        settings.SampleRate != std::floor(settings.SampleRate) || settings.NumberChannels < 1 ||
+        settings.NumberChannels > 255)
+        return Fail(QStringLiteral("The recording's sample rate or channel count is out of range."));
+
+    QAudioFormat format;
+    format.setSampleRate(static_cast<int>(settings.SampleRate));
+    format.setChannelCount(settings.NumberChannels);
+    format.setSampleFormat(*sampleFormat);
+    const QAudioDevice device = QMediaDevices::defaultAudioInput();
+    if (auto error = CheckAudioDevice(device, format, QAudioDevice::Input)) return {nullptr, std::move(error)};
+    return {std::unique_ptr<AudioRecorder>(new PcmAudioRecorder(device, format, url.toLocalFile())), std::nullopt};
+}
+
+PcmAudioRecorder::PcmAudioRecorder(const QAudioDevice& device, const QAudioFormat& format, const QString& path)
+    : device_(device),
+      format_(format),
+      writer_(path, static_cast<quint16>(format.channelCount()), static_cast<quint32>(format.sampleRate()),
+              static_cast<quint16>(format.bytesPerSample() * 8)) {}
+
+PcmAudioRecorder::~PcmAudioRecorder() {
+    Stop();
+}
+
+bool PcmAudioRecorder::PrepareToRecord() {
+    if (source_) return true;
+    if (!writer_.open(QIODevice::WriteOnly)) return false;
+    source_ = std::make_unique<QAudioSource>(device_, format_);
+    return true;
+}
+
+bool PcmAudioRecorder::Record() {
+    if (!source_ || !writer_.isOpen()) return false;
+    source_->start(&writer_);
+    return source_->error() == QAudio::NoError && source_->state() != QAudio::StoppedState;
+}
+
+bool PcmAudioRecorder::Recording() const {
+    return source_ && (source_->state() == QAudio::ActiveState || source_->state() == QAudio::IdleState);
+}
+
+void PcmAudioRecorder::Stop() {
+    if (source_) source_->stop();
+    writer_.close();
+}
+
+}  // namespace quorvel

@@ -1,0 +1,14 @@
+#pragma once
+// A failure reported by an audio platform operation, as a value: the
+// operations answer "an error or none", and an error may lack a description.
+#include <QString>
+
+#include <optional>
+
+namespace quorvel::platform {
+
+struct AudioError {
+    std::optional<QString> LocalizedDescription;
+};
+
+}  // namespace quorvel::platform
