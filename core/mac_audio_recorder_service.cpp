@@ -17,12 +17,8 @@
 namespace quorvel {
 namespace {
 
-using platform::AudioError;
+using platform::DescriptionOr;
 using platform::MainThread;
-
-QString DescriptionOf(const AudioError& error) {
-    return error.LocalizedDescription.value_or(QString());
-}
 
 [[noreturn]] void Fail(const QString& message) {
     throw InvalidOperation(message.toStdString());
@@ -93,9 +89,9 @@ void MacAudioRecorderService::StartStep() {
     StopAndDisposeRecorder();
     session_ = &sharedSession_;
     if (auto error = session_->SetCategory(platform::AudioSessionCategory::Record))
-        Fail(QString::fromUtf8(CategoryErrorPrefix) + DescriptionOf(*error));
+        Fail(QString::fromUtf8(CategoryErrorPrefix) + DescriptionOr(error));
     if (auto error = session_->SetActive(true))
-        Fail(QString::fromUtf8(ActivationErrorPrefix) + DescriptionOf(*error));
+        Fail(QString::fromUtf8(ActivationErrorPrefix) + DescriptionOr(error));
 
     const QString folder = ApplicationCacheFolder(fileSystem_);
     if (!QDir().mkpath(folder))
@@ -106,10 +102,7 @@ void MacAudioRecorderService::StartStep() {
 
     AudioRecorderCreation created = createRecorder_(QUrl::fromLocalFile(*recordingPath_), RecordingSettings());
     recorder_ = std::move(created.Recorder);
-    if (created.Error || !recorder_) {
-        const bool described = created.Error && created.Error->LocalizedDescription;
-        Fail(described ? *created.Error->LocalizedDescription : QString::fromUtf8(CreationFallbackText));
-    }
+    if (created.Error || !recorder_) Fail(DescriptionOr(created.Error, QString::fromUtf8(CreationFallbackText)));
     if (!recorder_->PrepareToRecord()) {
         StopAndDisposeRecorder();
         Fail(QString::fromUtf8(PrepareFailedText));

@@ -11,4 +11,9 @@ struct AudioError {
     std::optional<QString> LocalizedDescription;
 };
 
+// The error's description; `fallback` when there is no error or it has none.
+inline QString DescriptionOr(const std::optional<AudioError>& error, const QString& fallback = {}) {
+    return error && error->LocalizedDescription ? *error->LocalizedDescription : fallback;
+}
+
 }  // namespace quorvel::platform

@@ -1,0 +1,31 @@
+#pragma once
+// The audio player: one file at a time, loaded, played, paused, moved about
+// and unloaded. It raises no events; callers poll IsPlaying and Position.
+#include "core/time_span.h"
+
+#include <QCoroTask>
+#include <QString>
+
+namespace quorvel {
+
+class IAudioPlaybackService {
+public:
+    virtual ~IAudioPlaybackService() = default;
+
+    // Read on the caller's thread, unsynchronised with the steps below.
+    virtual bool IsLoaded() const = 0;
+    virtual bool IsPlaying() const = 0;
+    virtual TimeSpan Position() const = 0;
+    virtual TimeSpan Duration() const = 0;
+
+    // Each runs its step on the main thread; a failure, InvalidOperation or
+    // (loading a missing file) FileNotFound, arrives at the await.
+    virtual QCoro::Task<> LoadAsync(QString path) = 0;
+    virtual QCoro::Task<> PlayAsync() = 0;
+    virtual QCoro::Task<> PauseAsync() = 0;
+    // Clamped to the audio: below zero to zero, past the end to the end.
+    virtual QCoro::Task<> SeekAsync(TimeSpan position) = 0;
+    virtual QCoro::Task<> UnloadAsync() = 0;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,121 @@
+#include "core/mac_audio_playback_service.h"
+
+#include "core/player_time.h"
+#include "core/wav_audio_player.h"
+#include "platform/device/main_thread.h"
+#include "platform/host/errors.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace quorvel {
+namespace {
+
+using platform::DescriptionOr;
+using platform::MainThread;
+
+[[noreturn]] void Fail(const QString& message) {
+    throw InvalidOperation(message.toStdString());
+}
+
+}  // namespace
+
+MacAudioPlaybackService::MacAudioPlaybackService()
+    : MacAudioPlaybackService(platform::AudioSession::SharedInstance(), &WavAudioPlayer::FromUrl) {}
+
+MacAudioPlaybackService::MacAudioPlaybackService(platform::AudioSession& sharedSession,
+                                                 AudioPlayerFactory createPlayer)
+    : sharedSession_(sharedSession), createPlayer_(std::move(createPlayer)) {}
+
+bool MacAudioPlaybackService::IsLoaded() const {
+    return player_ != nullptr;
+}
+
+bool MacAudioPlaybackService::IsPlaying() const {
+    return player_ && player_->Playing();
+}
+
+TimeSpan MacAudioPlaybackService::Position() const {
+    return player_ ? PlayerSecondsToTimeSpan(player_->CurrentTime()) : TimeSpan::Zero();
+}
+
+TimeSpan MacAudioPlaybackService::Duration() const {
+    return player_ ? PlayerSecondsToTimeSpan(player_->Duration()) : TimeSpan::Zero();
+}
+
+QCoro::Task<> MacAudioPlaybackService::LoadAsync(QString path) {
+    // Named, not a temporary of the co_await: GCC 12 destroys such a
+    // temporary twice, and this one owns a copy of the path.
+    auto step = MainThread::InvokeOnMainThreadAsync([this, path] { LoadStep(path); });
+    co_await step;
+}
+
+QCoro::Task<> MacAudioPlaybackService::PlayAsync() {
+    co_await MainThread::InvokeOnMainThreadAsync([this] { PlayStep(); });
+}
+
+QCoro::Task<> MacAudioPlaybackService::PauseAsync() {
+    co_await MainThread::InvokeOnMainThreadAsync([this] { PauseStep(); });
+}
+
+QCoro::Task<> MacAudioPlaybackService::SeekAsync(TimeSpan position) {
+    co_await MainThread::InvokeOnMainThreadAsync([this, position] { SeekStep(position); });
+}
+
+QCoro::Task<> MacAudioPlaybackService::UnloadAsync() {
+    co_await MainThread::InvokeOnMainThreadAsync([this] { UnloadCore(); });
+}
+
+void MacAudioPlaybackService::UnloadCore() {
+    if (!player_) return;
+    player_->Stop();
+    player_.reset();
+    DeactivateSession();
+}
+
+void MacAudioPlaybackService::DeactivateSession() {
+    // A failed deactivation changes nothing for the next load.
+    sharedSession_.SetActive(false, platform::AudioSessionSetActiveOptions::NotifyOthersOnDeactivation);
+}
+
+void MacAudioPlaybackService::LoadStep(const QString& path) {
+    UnloadCore();
+    if (!QFileInfo(path).isFile())
+        throw FileNotFound(QStringLiteral("%1: %2").arg(QString::fromUtf8(FileNotFoundText), path).toStdString());
+
+    if (auto error = sharedSession_.SetCategory(platform::AudioSessionCategory::Playback))
+        Fail(QString::fromUtf8(CategoryErrorPrefix) + DescriptionOr(error));
+    if (auto error = sharedSession_.SetActive(true))
+        Fail(QString::fromUtf8(ActivationErrorPrefix) + DescriptionOr(error));
+
+    AudioPlayerCreation created = createPlayer_(QUrl::fromLocalFile(path));
+    player_ = std::move(created.Player);
+    if (!player_ || created.Error) {
+        const QString message = DescriptionOr(created.Error, QString::fromUtf8(OpenFallbackText));
+        player_.reset();
+        DeactivateSession();
+        Fail(message);
+    }
+    if (!player_->PrepareToPlay()) {
+        UnloadCore();
+        Fail(QString::fromUtf8(PrepareFailedText));
+    }
+}
+
+void MacAudioPlaybackService::PlayStep() {
+    if (!player_) Fail(QString::fromUtf8(NothingLoadedText));
+    if (!player_->Play()) Fail(QString::fromUtf8(PlayFailedText));
+}
+
+void MacAudioPlaybackService::PauseStep() {
+    if (player_) player_->Pause();
+}
+
+void MacAudioPlaybackService::SeekStep(TimeSpan position) {
+    if (!player_) return;
+    const double seconds = std::clamp(TimeSpanToPlayerSeconds(position), 0.0, player_->Duration());
+    player_->SetCurrentTime(seconds);
+}
+
+}  // namespace quorvel

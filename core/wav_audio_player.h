@@ -1,0 +1,64 @@
+#pragma once
+// Plays a PCM WAV file of the kind the recogniser reads (16 kHz; 8, 16, 24 or
+// 32 bits; any channel count) on the default audio output through Qt
+// Multimedia's QAudioSink. The length is exact from the header at opening;
+// the position is the output's own count of what it played. Each start of
+// playback is a fresh output stream from the current time, so a pause or a
+// seek never leaves stale audio queued. Main thread only, with an event loop:
+// the end of the audio is noticed there.
+#include "core/audio_player.h"
+#include "core/wav_format.h"
+#include "core/wav_pcm_stream.h"
+
+#include <QAudioDevice>
+#include <QAudioSink>
+#include <QFile>
+#include <QTimer>
+
+#include <memory>
+
+namespace quorvel {
+
+class WavAudioPlayer final : public AudioPlayer {
+public:
+    // Fails, with a description, for a location that is not a local file, a
+    // file that cannot be read or is not such a WAV file, or a missing or
+    // unfit output.
+    static AudioPlayerCreation FromUrl(const QUrl& url);
+
+    ~WavAudioPlayer() override;
+
+    bool PrepareToPlay() override;
+    bool Play() override;
+    void Pause() override;
+    void Stop() override;
+
+    bool Playing() const override { return playing_; }
+    double CurrentTime() const override;
+    void SetCurrentTime(double seconds) override;
+    double Duration() const override;
+
+private:
+    WavAudioPlayer(std::unique_ptr<QFile> file, const WavFormat& format, quint64 frameCount,
+                   const QAudioDevice& device);
+
+    // Starts a new output stream at the frame nearest to `seconds`.
+    bool StartAt(double seconds);
+    // Ends the output stream; the position stays where it was last set.
+    void Halt();
+    void OnStateChanged(QAudio::State state);
+
+    std::unique_ptr<QFile> file_;
+    WavFormat format_;
+    quint64 frameCount_;
+    QAudioDevice device_;
+    // Declared before the sink, which reads from it until it is gone.
+    std::unique_ptr<WavPcmStream> stream_;
+    std::unique_ptr<QAudioSink> sink_;
+    QTimer endTimer_;
+    bool playing_ = false;
+    // The current time when not playing; where the output stream began when playing.
+    double position_ = 0;
+};
+
+}  // namespace quorvel
