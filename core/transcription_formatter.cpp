@@ -73,7 +73,9 @@ QString TranscriptionFormatter::FormatSrt(const TranscriptionDocumentPtr& docume
         AppendDigits(out, static_cast<std::int64_t>(i + 1), DigitFormat{1});
         out.append(SrtLineBreak);
         AppendCueTimes(out, segments[i], u',');
-        out.append(SrtLineBreak).append(WrapSubtitleText(segments[i].Text(), SrtLineBreak)).append(SrtCueEnd);
+        out.append(SrtLineBreak);
+        WrapSubtitleText(out, segments[i].Text(), SrtLineBreak);
+        out.append(SrtCueEnd);
     }
     return out;
 }
@@ -83,9 +85,15 @@ QString TranscriptionFormatter::FormatVtt(const TranscriptionDocumentPtr& docume
     QString out;
     out.reserve(VttHeader.size() + TextLength(segments) + static_cast<qsizetype>(segments.size()) * 48);
     out.append(VttHeader);
+    // Wrapped first, then escaped: the line width counts unescaped text.
+    QString wrapped;
     for (const auto& segment : segments) {
         AppendCueTimes(out, segment, u'.');
-        out.append(u'\n').append(EscapeVttText(WrapSubtitleText(segment.Text(), VttLineBreak))).append(VttCueEnd);
+        out.append(u'\n');
+        wrapped.resize(0);
+        WrapSubtitleText(wrapped, segment.Text(), VttLineBreak);
+        EscapeVttText(out, wrapped);
+        out.append(VttCueEnd);
     }
     return out;
 }
@@ -132,18 +140,24 @@ std::vector<TranscriptionSegment> TranscriptionFormatter::GetNormalizedSegments(
 }
 
 QString TranscriptionFormatter::NormalizeText(const QString& text) {
-    // QChar::isSpace is exactly Unicode's White_Space property.
+    // QChar::isSpace is exactly Unicode's White_Space property. Most texts
+    // come trimmed with single spaces already; they are returned as they are.
+    const QChar* chars = text.constData();
+    const qsizetype size = text.size();
+    bool normalized = size > 0 && !chars[0].isSpace() && !chars[size - 1].isSpace();
+    for (qsizetype i = 1; normalized && i < size; ++i)
+        normalized = !chars[i].isSpace() || (chars[i] == u' ' && !chars[i - 1].isSpace());
+    if (normalized) return text;
+
     QString out;
-    out.reserve(text.size());
-    bool pendingSeparator = false;
-    for (const QChar c : text) {
-        if (c.isSpace()) {
-            pendingSeparator = !out.isEmpty();
-            continue;
-        }
-        if (pendingSeparator) out.append(WordSeparator);
-        pendingSeparator = false;
-        out.append(c);
+    out.reserve(size);
+    for (qsizetype i = 0; i < size;) {
+        while (i < size && chars[i].isSpace()) ++i;
+        const qsizetype word = i;
+        while (i < size && !chars[i].isSpace()) ++i;
+        if (i == word) break;
+        if (!out.isEmpty()) out.append(WordSeparator);
+        out.append(QStringView(chars + word, i - word));
     }
     return out;
 }
@@ -234,9 +248,7 @@ TimeSpan TranscriptionFormatter::ClampToZero(TimeSpan time) {
     return time < TimeSpan::Zero() ? TimeSpan::Zero() : time;
 }
 
-QString TranscriptionFormatter::WrapSubtitleText(const QString& text, QStringView lineBreak) {
-    QString out;
-    out.reserve(text.size() + text.size() / SubtitleLineWidth * lineBreak.size());
+void TranscriptionFormatter::WrapSubtitleText(QString& out, QStringView text, QStringView lineBreak) {
     qsizetype lineLength = 0;
     for (const auto word : qTokenize(text, u' ', Qt::SkipEmptyParts)) {
         if (lineLength > 0 && lineLength + 1 + word.size() > SubtitleLineWidth) {
@@ -250,13 +262,19 @@ QString TranscriptionFormatter::WrapSubtitleText(const QString& text, QStringVie
         out.append(word);
         lineLength += word.size();
     }
-    return out;
 }
 
-QString TranscriptionFormatter::EscapeVttText(QString text) {
-    return text.replace(u'&', QStringLiteral("&amp;"))
-        .replace(u'<', QStringLiteral("&lt;"))
-        .replace(u'>', QStringLiteral("&gt;"));
+void TranscriptionFormatter::EscapeVttText(QString& out, QStringView text) {
+    // One pass, copying the runs between the characters to replace.
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != u'&' && c != u'<' && c != u'>') continue;
+        out.append(text.sliced(run, i - run));
+        out.append(c == u'&' ? u"&amp;" : c == u'<' ? u"&lt;" : u"&gt;");
+        run = i + 1;
+    }
+    out.append(text.sliced(run));
 }
 
 void TranscriptionFormatter::AppendCueTimes(QString& out, const TranscriptionSegment& segment, QChar separator) {

@@ -72,8 +72,8 @@ private:
     static void FormatSubtitleTimestamp(QString& out, TimeSpan time, QChar separator);
     static TimeSpan GetValidEnd(const TranscriptionSegment& segment);
     static TimeSpan ClampToZero(TimeSpan time);
-    static QString WrapSubtitleText(const QString& text, QStringView lineBreak);
-    static QString EscapeVttText(QString text);
+    static void WrapSubtitleText(QString& out, QStringView text, QStringView lineBreak);
+    static void EscapeVttText(QString& out, QStringView text);
     // The two subtitle formats differ only in these.
     static void AppendCueTimes(QString& out, const TranscriptionSegment& segment, QChar separator);
 };

@@ -4,8 +4,13 @@
 #include "core/device_reads.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace quorvel {
 
@@ -25,6 +30,21 @@ constexpr qint64 MaxBlockBytes = 64 * 1024;
 // Room reserved up front when the stream's length is unknown; beyond it the
 // result grows as frames arrive.
 constexpr std::uint64_t UnknownLengthReserve = 1 << 16;
+
+// An hour of audio gives a result of hundreds of megabytes. Mapping it in
+// 2 MB pages instead of 4 KB ones saves most of the cost of first touching
+// it; the advice is only a hint, so a refusal changes nothing.
+void PreferHugePages(const std::vector<float>& samples) {
+#ifdef __linux__
+    constexpr std::uintptr_t hugePage = 2u << 20;
+    const auto from = reinterpret_cast<std::uintptr_t>(samples.data());
+    const auto begin = (from + hugePage - 1) & ~(hugePage - 1);
+    const auto end = (from + samples.capacity() * sizeof(float)) & ~(hugePage - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)samples;
+#endif
+}
 
 template <int Bytes>
 inline std::int32_t SampleValue(const uchar* p) {
@@ -93,6 +113,7 @@ std::vector<float> WavSampleReader::DecodeSamples(QIODevice& audio, const WavFor
         if (!audio.isSequential() && static_cast<std::uint64_t>(std::max<qint64>(0, audio.size() - audio.pos())) < remaining)
             throw CorruptAudio(EndsEarlyMessage);
         samples.reserve(audio.isSequential() ? std::min(frames, UnknownLengthReserve) : frames);
+        PreferHugePages(samples);
     } else {
         samples.reserve(UnknownLengthReserve);
     }
