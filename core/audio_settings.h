@@ -9,7 +9,7 @@ enum class AudioFormatType : std::uint32_t {
     LinearPcm = 0x6C70636D,  // 'lpcm'
 };
 
-enum class AudioQuality : int {
+enum class AudioQualityLevel : int {
     High = 96,
 };
 
@@ -20,7 +20,7 @@ struct AudioSettings {
     int LinearPcmBitDepth = 0;
     bool LinearPcmBigEndian = false;
     bool LinearPcmFloat = false;
-    AudioQuality Quality = AudioQuality::High;
+    AudioQualityLevel AudioQuality = AudioQualityLevel::High;
 };
 
 }  // namespace quorvel

@@ -48,7 +48,7 @@ AudioSettings MacAudioRecorderService::RecordingSettings() {
         .LinearPcmBitDepth = 16,
         .LinearPcmBigEndian = false,
         .LinearPcmFloat = false,
-        .Quality = AudioQuality::High,
+        .AudioQuality = AudioQualityLevel::High,
     };
 }
 

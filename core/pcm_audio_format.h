@@ -14,8 +14,9 @@ namespace quorvel {
 // 32 bits signed; nothing for any other width.
 std::optional<QAudioFormat::SampleFormat> IntegerSampleFormat(int bitsPerSample);
 
-// Either the device to use for `format` or why there is none: `device` is
-// the default input or output and is null when the machine has none.
+// Why `device`, the default input or output, cannot take `format`: it is
+// null because the machine has none, or it does not support the format.
+// Nothing when it can.
 std::optional<platform::AudioError> CheckAudioDevice(const QAudioDevice& device, const QAudioFormat& format,
                                                      QAudioDevice::Mode mode);
 

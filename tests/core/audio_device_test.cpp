@@ -78,6 +78,15 @@ TEST_F(RecorderDeviceTest, RecordsHalfASecondThatTheWavReaderReads) {
     // The null source may hand over up to its latency at once when it wakes.
     EXPECT_GE(samples.size(), 16000 / 4);
     EXPECT_LE(samples.size(), 16000 * 4);
+
+    // The player takes the recording too, at its exact length (less the tick
+    // that the truncation of the player's seconds may drop).
+    MacAudioPlaybackService player;
+    test::wait(player.LoadAsync(path));
+    const std::int64_t ticks = static_cast<std::int64_t>(samples.size()) * 625;
+    EXPECT_GE(player.Duration().Ticks(), ticks - 1);
+    EXPECT_LE(player.Duration().Ticks(), ticks);
+    test::wait(player.UnloadAsync());
 }
 
 TEST_F(RecorderDeviceTest, ARecordingCutShortByANewStartIsStillAWholeFile) {

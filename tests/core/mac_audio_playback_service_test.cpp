@@ -123,7 +123,9 @@ TEST_P(PlaybackLoadFailureTest, FailsWithItsMessageAndEndsUnloaded) {
                                                        path.toStdString()
                                                  : failure.message);
     EXPECT_FALSE(service.IsLoaded());
+    EXPECT_EQ(script.log.mid(0, 4), QStringList({"create first.wav", "prepare", "stop", "release"}));
     EXPECT_EQ(script.log.mid(4), failure.log);
+    EXPECT_EQ(session.calls.mid(0, 3), QStringList({"category Playback", "activate", "deactivate 1"}));
     EXPECT_EQ(session.calls.mid(3), failure.sessionCalls);
 }
 
