@@ -2,8 +2,8 @@
 
 namespace quorvel {
 
-MenuCommandEvent AppMenuCommands::AboutRequested;
-MenuCommandEvent AppMenuCommands::UpdateCheckRequested;
+platform::Notification AppMenuCommands::AboutRequested;
+platform::Notification AppMenuCommands::UpdateCheckRequested;
 
 void AppMenuCommands::RequestAbout() { AboutRequested.Raise(); }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The menu's update-check and About commands, as process-wide events that the
 // main layout listens to while it exists. A raise with no subscriber is lost.
-#include "app/menu_command_event.h"
+#include "platform/host/notification.h"
 
 namespace quorvel {
 
@@ -9,8 +9,8 @@ class AppMenuCommands {
 public:
     AppMenuCommands() = delete;
 
-    static MenuCommandEvent AboutRequested;
-    static MenuCommandEvent UpdateCheckRequested;
+    static platform::Notification AboutRequested;
+    static platform::Notification UpdateCheckRequested;
 
     static void RequestAbout();
     static void RequestUpdateCheck();

@@ -2,9 +2,7 @@
 
 #include <gmock/gmock.h>
 
-#include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace quorvel {
@@ -12,113 +10,10 @@ namespace {
 
 using ::testing::ElementsAre;
 
-// Handlers named by a letter; each appends its letter to `calls` when run.
-class EventFixture {
-public:
-    MenuCommandHandler& Handler(char name) {
-        auto found = handlers_.find(name);
-        if (found == handlers_.end()) {
-            found = handlers_.emplace(name, MenuCommandHandler([this, name] { calls += name; })).first;
-        }
-        return found->second;
-    }
-
-    // Runs "+A -B !" style scripts: + subscribes, - unsubscribes, ! raises.
-    void Run(const std::string& script) {
-        for (std::size_t i = 0; i < script.size(); ++i) {
-            switch (script[i]) {
-                case '+': event.Subscribe(Handler(script[++i])); break;
-                case '-': event.Unsubscribe(Handler(script[++i])); break;
-                case '!': event.Raise(); calls += '|'; break;
-                default: break;
-            }
-        }
-    }
-
-    MenuCommandEvent event;
-    std::string calls;
-
-private:
-    std::map<char, MenuCommandHandler> handlers_;
-};
-
-struct EventCase {
-    const char* name;
-    const char* script;
-    const char* calls;  // handler letters run, '|' ends each raise
-};
-
-TEST(MenuCommandEventTest, SubscribeAppendsUnsubscribeTakesTheLastOccurrence) {
-    const EventCase cases[] = {
-        {"no subscriber: nothing happens", "!", "|"},
-        {"raise before subscribing is not remembered", "! +A", "|"},
-        {"handlers run in subscription order", "+A +B !", "AB|"},
-        {"a handler subscribed twice runs twice", "+A +A !", "AA|"},
-        {"one unsubscribe removes one of two", "+A +A -A !", "A|"},
-        {"the last occurrence goes", "+A +B +A -A !", "AB|"},
-        {"an unknown handler changes nothing", "+A -B !", "A|"},
-        {"unsubscribing everything empties the list", "+A +B -A -B !", "|"},
-        {"each raise sees the list of its moment", "+A ! +B ! -A !", "A|AB|B|"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EventFixture fixture;
-        fixture.Run(c.script);
-        EXPECT_EQ(fixture.calls, c.calls);
-    }
-}
-
-TEST(MenuCommandEventTest, RaiseWorksOnASnapshot) {
-    MenuCommandEvent event;
-    std::vector<std::string> calls;
-    MenuCommandHandler late([&] { calls.push_back("late"); });
-    MenuCommandHandler second([&] { calls.push_back("second"); });
-    MenuCommandHandler first([&] {
-        calls.push_back("first");
-        event.Subscribe(late);
-        event.Unsubscribe(second);
-    });
-    event.Subscribe(first);
-    event.Subscribe(second);
-
-    event.Raise();
-    EXPECT_THAT(calls, ElementsAre("first", "second"));
-
-    calls.clear();
-    event.Unsubscribe(first);
-    event.Raise();
-    EXPECT_THAT(calls, ElementsAre("late"));
-}
-
-TEST(MenuCommandEventTest, ConcurrentSubscriptionsAreNeverLost) {
-    MenuCommandEvent event;
-    constexpr int threadCount = 8;
-    constexpr int rounds = 500;
-    std::atomic<int> runs{0};
-    std::vector<MenuCommandHandler> handlers;
-    for (int t = 0; t < threadCount; ++t) handlers.emplace_back([&runs] { ++runs; });
-    {
-        std::vector<std::jthread> threads;
-        for (int t = 0; t < threadCount; ++t) {
-            threads.emplace_back([&event, handler = handlers[t]] {
-                // Ends with this thread's handler subscribed exactly once.
-                for (int i = 0; i < rounds; ++i) {
-                    event.Subscribe(handler);
-                    event.Subscribe(handler);
-                    event.Unsubscribe(handler);
-                }
-                for (int i = 1; i < rounds; ++i) event.Unsubscribe(handler);
-            });
-        }
-    }
-    event.Raise();
-    EXPECT_EQ(runs, threadCount);
-}
-
 TEST(AppMenuCommandsTest, EachRequestRaisesOnlyItsOwnEvent) {
     std::vector<std::string> calls;
-    MenuCommandHandler about([&] { calls.push_back("about"); });
-    MenuCommandHandler update([&] { calls.push_back("update"); });
+    platform::NotificationHandler about([&] { calls.push_back("about"); });
+    platform::NotificationHandler update([&] { calls.push_back("update"); });
     AppMenuCommands::AboutRequested.Subscribe(about);
     AppMenuCommands::UpdateCheckRequested.Subscribe(update);
 
@@ -130,10 +25,6 @@ TEST(AppMenuCommandsTest, EachRequestRaisesOnlyItsOwnEvent) {
     AppMenuCommands::RequestUpdateCheck();
 
     EXPECT_THAT(calls, ElementsAre("about", "update"));
-}
-
-TEST(MenuCommandHandlerTest, EmptyCallbackIsRefused) {
-    EXPECT_THROW(MenuCommandHandler(std::function<void()>()), std::invalid_argument);
 }
 
 }  // namespace

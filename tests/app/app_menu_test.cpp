@@ -89,8 +89,8 @@ TEST(AppMenuTest, ActionsRaiseTheirCommandsOnlyWhenSomeoneListens) {
     about.handler();
 
     std::vector<std::string> calls;
-    MenuCommandHandler onAbout([&] { calls.push_back("about"); });
-    MenuCommandHandler onUpdate([&] { calls.push_back("update"); });
+    platform::NotificationHandler onAbout([&] { calls.push_back("about"); });
+    platform::NotificationHandler onUpdate([&] { calls.push_back("update"); });
     AppMenuCommands::AboutRequested.Subscribe(onAbout);
     AppMenuCommands::UpdateCheckRequested.Subscribe(onUpdate);
     EXPECT_THAT(calls, IsEmpty());

@@ -62,7 +62,7 @@ TEST_F(MenuBarViewTest, ShowsTheApplicationMenuWithItsSectionAndTheHelpMenu) {
 
 TEST_F(MenuBarViewTest, TriggeredActionsRunTheirHandlers) {
     int abouts = 0;
-    MenuCommandHandler onAbout([&] { ++abouts; });
+    platform::NotificationHandler onAbout([&] { ++abouts; });
     AppMenuCommands::AboutRequested.Subscribe(onAbout);
     ActionNamed(bar, "quorvel.action.about")->trigger();
     ActionNamed(bar, "action.quit")->trigger();

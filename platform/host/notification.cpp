@@ -1,19 +1,19 @@
-#include "app/menu_command_event.h"
+#include "platform/host/notification.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-namespace quorvel {
+namespace quorvel::platform {
 
-MenuCommandHandler::MenuCommandHandler(std::function<void()> callback)
+NotificationHandler::NotificationHandler(std::function<void()> callback)
     : callback_(std::make_shared<const std::function<void()>>(std::move(callback))) {
     if (!*callback_) throw std::invalid_argument("callback must not be empty");
 }
 
-MenuCommandEvent::MenuCommandEvent() : handlers_(std::make_shared<const HandlerList>()) {}
+Notification::Notification() : handlers_(std::make_shared<const HandlerList>()) {}
 
 template <typename Change>
-void MenuCommandEvent::Update(Change change) {
+void Notification::Update(Change change) {
     auto current = handlers_.load();
     for (;;) {
         auto next = std::make_shared<HandlerList>(*current);
@@ -23,20 +23,20 @@ void MenuCommandEvent::Update(Change change) {
     }
 }
 
-void MenuCommandEvent::Subscribe(const MenuCommandHandler& handler) {
+void Notification::Subscribe(const NotificationHandler& handler) {
     Update([&handler](HandlerList& list) { list.push_back(handler); });
 }
 
-void MenuCommandEvent::Unsubscribe(const MenuCommandHandler& handler) {
+void Notification::Unsubscribe(const NotificationHandler& handler) {
     Update([&handler](HandlerList& list) {
         const auto last = std::find(list.rbegin(), list.rend(), handler);
         if (last != list.rend()) list.erase(std::next(last).base());
     });
 }
 
-void MenuCommandEvent::Raise() const {
+void Notification::Raise() const {
     const auto snapshot = handlers_.load();
     for (const auto& handler : *snapshot) handler();
 }
 
-}  // namespace quorvel
+}  // namespace quorvel::platform
