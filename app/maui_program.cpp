@@ -1,15 +1,26 @@
 #include "app/maui_program.h"
 
 #include "app/file_saver.h"
+#include "app/startup/maui_installed_version_provider.h"
+#include "app/startup/preferences_release_cache_store.h"
 #include "platform/host/errors.h"
 #include "platform/host/service_collection.h"
+#include "update/release_manager_api_client.h"
+#include "update/runtime_platform_resolver.h"
+#include "update/update_log.h"
+#include "update/update_service.h"
 
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
 
+#include <chrono>
+#include <stdexcept>
+
 namespace quorvel {
 namespace {
+
+using namespace std::chrono_literals;
 
 void ConfigureFonts(const platform::FileSystem& fileSystem) {
     const auto path = QDir(fileSystem.PackageDirectory()).filePath(QString::fromUtf8(AppFontFileName));
@@ -24,12 +35,53 @@ void ConfigureFonts(const platform::FileSystem& fileSystem) {
 MauiApp MauiProgram::CreateMauiApp() { return CreateMauiApp(platform::FileSystem::Current()); }
 
 MauiApp MauiProgram::CreateMauiApp(const platform::FileSystem& fileSystem) {
+    using namespace update;
+    using namespace services::updates;
     platform::ServiceCollection services;
     ConfigureFonts(fileSystem);
 
     services.AddSingleton<IFileSaver>(std::make_shared<FileSaver>());
+    services.AddSingleton<IInstalledVersionProvider, MauiInstalledVersionProvider>();
+    const auto options = CreateReleaseOptions();
+    services.AddSingleton<ReleaseManagerOptions>(options);
+    services.AddSingleton<IReleaseCacheStore, PreferencesReleaseCacheStore>();
+    services.AddSingleton<IPlatformResolver, RuntimePlatformResolver>();
+    // The factory keeps the options it was given; it never asks the container for them.
+    services.AddSingleton<IReleaseManagerApiClient>([options](platform::ServiceProvider& provider) {
+        auto httpClient = CreateReleaseHttpClient(*options);
+        auto cacheStore = provider.GetRequiredService<IReleaseCacheStore>();
+        return std::make_shared<ReleaseManagerApiClient>(std::move(httpClient), options, std::move(cacheStore),
+                                                         ReleaseManagerApiClientLog(), nullptr);
+    });
+    services.AddSingleton<IUpdateService, UpdateService, IReleaseManagerApiClient, IPlatformResolver,
+                          IInstalledVersionProvider, ReleaseManagerOptions>();
 
     return MauiApp(services.BuildServiceProvider());
+}
+
+QUrl MauiProgram::ParseAbsoluteUrl(const char* text) {
+    const QUrl url(QString::fromUtf8(text), QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative()) {
+        throw std::invalid_argument(std::string("Not an absolute address: \"") + text + "\" (" +
+                                    url.errorString().toStdString() + ")");
+    }
+    return url;
+}
+
+std::shared_ptr<update::ReleaseManagerOptions> MauiProgram::CreateReleaseOptions() {
+    auto options = std::make_shared<update::ReleaseManagerOptions>();
+    options->SiteUrl = ParseAbsoluteUrl(ReleaseSiteUrl);
+    options->ProductCode = QString::fromUtf8(ReleaseProductCode);
+    options->Channel = QString::fromUtf8(ReleaseChannel);
+    return options;
+}
+
+std::shared_ptr<update::HttpClient> MauiProgram::CreateReleaseHttpClient(
+    const update::ReleaseManagerOptions& options) {
+    auto client = std::make_shared<update::HttpClient>();
+    client->SetBaseAddress(options.SiteUrl.value_or(QUrl()));
+    client->SetTimeout(10s);
+    return client;
 }
 
 }  // namespace quorvel

@@ -4,12 +4,23 @@
 // after the QApplication exists (the font needs it).
 #include "app/maui_app.h"
 #include "platform/device/file_system.h"
+#include "update/http_client.h"
+#include "update/release_manager_options.h"
+
+#include <QUrl>
+
+#include <memory>
 
 namespace quorvel {
 
 // The one font packaged with the application, and the family alias it is known by.
 inline constexpr auto AppFontFileName = "DejaVuSans.ttf";
 inline constexpr auto AppFontAlias = "QuorvelSans";
+
+// The release service this build asks for newer versions.
+inline constexpr auto ReleaseSiteUrl = "https://releases.quorvel.example/";
+inline constexpr auto ReleaseProductCode = "quorvel-desktop";
+inline constexpr auto ReleaseChannel = "production";
 
 class MauiProgram {
 public:
@@ -18,6 +29,15 @@ public:
     static MauiApp CreateMauiApp();
     // The same, with packaged files taken from `fileSystem` (tests).
     static MauiApp CreateMauiApp(const platform::FileSystem& fileSystem);
+
+    // The absolute address in `text`; std::invalid_argument otherwise.
+    static QUrl ParseAbsoluteUrl(const char* text);
+    // The release options of this build, from the three constants above.
+    static std::shared_ptr<update::ReleaseManagerOptions> CreateReleaseOptions();
+    // A new HTTP client for the release API client alone: base address
+    // SiteUrl, 10-second time-out.
+    static std::shared_ptr<update::HttpClient> CreateReleaseHttpClient(
+        const update::ReleaseManagerOptions& options);
 };
 
 }  // namespace quorvel
