@@ -3,6 +3,8 @@
 #include "app/file_saver.h"
 #include "app/startup/maui_installed_version_provider.h"
 #include "app/startup/preferences_release_cache_store.h"
+#include "core/mac_audio_playback_service.h"
+#include "core/mac_audio_recorder_service.h"
 #include "platform/host/errors.h"
 #include "platform/host/service_collection.h"
 #include "update/release_manager_api_client.h"
@@ -40,6 +42,8 @@ MauiApp MauiProgram::CreateMauiApp(const platform::FileSystem& fileSystem) {
     platform::ServiceCollection services;
     ConfigureFonts(fileSystem);
 
+    services.AddSingleton<IAudioRecorderService, MacAudioRecorderService>();
+    services.AddSingleton<IAudioPlaybackService, MacAudioPlaybackService>();
     services.AddSingleton<IFileSaver>(std::make_shared<FileSaver>());
     services.AddSingleton<IInstalledVersionProvider, MauiInstalledVersionProvider>();
     const auto options = CreateReleaseOptions();

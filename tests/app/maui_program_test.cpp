@@ -1,5 +1,7 @@
 #include "app/file_saver.h"
 #include "app/maui_program.h"
+#include "core/audio_playback_service.h"
+#include "core/audio_recorder_service.h"
 #include "platform/host/errors.h"
 #include "update/i_installed_version_provider.h"
 #include "update/i_platform_resolver.h"
@@ -37,6 +39,8 @@ void ExpectOneInstance(platform::ServiceProvider& services) {
 TEST_F(MauiProgramTest, EveryServiceIsOneInstanceForTheProcess) {
     const auto app = MauiProgram::CreateMauiApp(fileSystem_);
     auto& services = app.Services();
+    ExpectOneInstance<IAudioRecorderService>(services);
+    ExpectOneInstance<IAudioPlaybackService>(services);
     ExpectOneInstance<IFileSaver>(services);
     ExpectOneInstance<update::IInstalledVersionProvider>(services);
     ExpectOneInstance<update::ReleaseManagerOptions>(services);
@@ -44,6 +48,14 @@ TEST_F(MauiProgramTest, EveryServiceIsOneInstanceForTheProcess) {
     ExpectOneInstance<update::IPlatformResolver>(services);
     ExpectOneInstance<update::IReleaseManagerApiClient>(services);
     ExpectOneInstance<update::IUpdateService>(services);
+}
+
+TEST_F(MauiProgramTest, BuildingTheHostCreatesNoService) {
+    const auto app = MauiProgram::CreateMauiApp(fileSystem_);
+    auto& services = app.Services();
+    EXPECT_FALSE(services.IsCreated<IAudioRecorderService>());
+    EXPECT_FALSE(services.IsCreated<IAudioPlaybackService>());
+    EXPECT_FALSE(services.IsCreated<update::IUpdateService>());
 }
 
 TEST_F(MauiProgramTest, UpdateServicesAppearOnlyWhenFirstAskedFor) {
