@@ -6,7 +6,9 @@
 namespace quorvel {
 
 QCoro::Task<std::vector<float>> WavSampleReader::ReadSamplesAsync(QIODevice& audio, std::stop_token stop) {
-    co_return co_await RunOnThreadPool([&audio, stop] { return ReadSamples(audio, stop); });
+    // Named first: see RunOnThreadPool on lambdas inside a co_await.
+    auto read = [&audio, stop] { return ReadSamples(audio, stop); };
+    co_return co_await RunOnThreadPool(std::move(read));
 }
 
 }  // namespace quorvel
