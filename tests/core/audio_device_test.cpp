@@ -157,6 +157,15 @@ TEST_F(PlayerDeviceTest, PlaysPausesSeeksAndStopsByItselfAtTheEnd) {
     EXPECT_FALSE(session.IsActive());
 }
 
+TEST_F(PlayerDeviceTest, AudioWithoutSamplesLoadsAndEndsAsSoonAsItPlays) {
+    test::WavFixture().WriteTo(path);
+    test::wait(player.LoadAsync(path));
+    EXPECT_EQ(player.Duration(), TimeSpan::Zero());
+    test::wait(player.PlayAsync());
+    test::spinUntil([&] { return !player.IsPlaying(); }, 2s);
+    EXPECT_EQ(player.Position(), TimeSpan::Zero());
+}
+
 // Every PCM layout the recogniser reads plays to its end, with its length
 // exact from the header.
 struct Layout {
