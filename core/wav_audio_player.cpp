@@ -1,6 +1,5 @@
 #include "core/wav_audio_player.h"
 
-#include "core/audio_errors.h"
 #include "core/pcm_audio_format.h"
 #include "core/wav_sample_reader.h"
 
@@ -27,7 +26,7 @@ AudioPlayerCreation WavAudioPlayer::FromUrl(const QUrl& url) {
     WavFormat format;
     try {
         format = WavFormat::Read(*file, {}, WavSampleReader::SampleRate);
-    } catch (const std::runtime_error& error) {  // CorruptAudio, UnsupportedAudio, read failures
+    } catch (const std::runtime_error& error) {  // corrupt or unsupported audio, read failures
         return Fail(QString::fromUtf8(error.what()));
     }
     const qint64 available = std::max<qint64>(file->size() - format.dataOffset, 0);
