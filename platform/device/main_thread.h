@@ -4,6 +4,8 @@
 // from any other thread `f` is queued to the main thread's event loop and the
 // awaiting coroutine resumes there once it has run, with its result or exception.
 // The returned awaitable does nothing until it is awaited.
+// GCC 12 destroys a lambda temporary of a co_await expression twice: a lambda
+// that captures anything with a destructor must be named first and moved in.
 #include <coroutine>
 #include <exception>
 #include <functional>
