@@ -24,7 +24,6 @@ public:
     QCoro::Task<> WaitAsync(std::stop_token token);
     // Hands the gate to the next waiter, or frees it.
     void Release();
-    bool IsFree() const { return !held_; }
 
 private:
     struct Waiter {

@@ -132,8 +132,8 @@ QCoro::Task<std::unique_ptr<HttpResponse>> HttpClient::GetAsync(QUrl url, QList<
             }
         }
         const auto [framing, length] = BodyFraming(head);
-        co_return std::make_unique<HttpResponse>(std::move(connection), url, head.statusCode,
-                                                 std::move(head.headers), framing, length, timeout_);
+        co_return std::make_unique<HttpResponse>(std::move(connection), head.statusCode, std::move(head.headers),
+                                                 framing, length, timeout_);
     }
 }
 

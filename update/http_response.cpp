@@ -9,14 +9,13 @@ constexpr qsizetype MaxChunkLineLength = 4096;
 
 }  // namespace
 
-HttpResponse::HttpResponse(std::unique_ptr<HttpConnection> connection, QUrl url, int statusCode,
-                           QList<HttpHeader> headers, Framing framing, qint64 contentLength,
-                           std::chrono::milliseconds idleTimeout)
+HttpResponse::HttpResponse(std::unique_ptr<HttpConnection> connection, int statusCode, QList<HttpHeader> headers,
+                           Framing framing, qint64 contentLength, std::chrono::milliseconds idleTimeout)
     : connection_(std::move(connection)),
-      url_(std::move(url)),
       statusCode_(statusCode),
       headers_(std::move(headers)),
       framing_(framing),
+      contentLength_(contentLength),
       remaining_(framing == Framing::Length ? contentLength : 0),
       done_(framing == Framing::None || (framing == Framing::Length && contentLength == 0)),
       idleTimeout_(idleTimeout) {}
@@ -32,7 +31,7 @@ QList<QByteArray> HttpResponse::HeaderValues(QByteArrayView name) const {
 
 std::optional<qint64> HttpResponse::ContentLength() const {
     if (framing_ != Framing::Length) return std::nullopt;
-    return HeaderValues("Content-Length").constFirst().trimmed().toLongLong();
+    return contentLength_;
 }
 
 QDeadlineTimer HttpResponse::IdleDeadline() const {

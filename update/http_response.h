@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QUrl>
 
 #include <QCoroTask>
 
@@ -23,15 +22,11 @@ class HttpResponse {
 public:
     enum class Framing { None, Length, Chunked, UntilClose };
 
-    HttpResponse(std::unique_ptr<HttpConnection> connection, QUrl url, int statusCode,
-                 QList<HttpHeader> headers, Framing framing, qint64 contentLength,
-                 std::chrono::milliseconds idleTimeout);
+    HttpResponse(std::unique_ptr<HttpConnection> connection, int statusCode, QList<HttpHeader> headers,
+                 Framing framing, qint64 contentLength, std::chrono::milliseconds idleTimeout);
     ~HttpResponse();
 
     int StatusCode() const { return statusCode_; }
-    // The address that gave this answer, after any redirects.
-    const QUrl& Url() const { return url_; }
-    const QList<HttpHeader>& Headers() const { return headers_; }
     // Every value of the named header (names compared without case), in order.
     QList<QByteArray> HeaderValues(QByteArrayView name) const;
     // Content-Length when the body is framed by it.
@@ -48,10 +43,10 @@ private:
     QDeadlineTimer IdleDeadline() const;
 
     std::unique_ptr<HttpConnection> connection_;
-    QUrl url_;
     int statusCode_;
     QList<HttpHeader> headers_;
     Framing framing_;
+    qint64 contentLength_;
     qint64 remaining_;  // body bytes (Length) or bytes of the current chunk (Chunked)
     bool done_ = false;
     std::chrono::milliseconds idleTimeout_;

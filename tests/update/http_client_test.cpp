@@ -47,6 +47,20 @@ TEST_F(HttpClientTest, SendsOnlyTheRequestLineHostAndGivenHeaders) {
     EXPECT_EQ(request.headers[1], HttpHeader("Accept", "application/json"));
 }
 
+QCoro::Task<std::optional<qint64>> LengthOf(const HttpClient* client, QUrl url) {
+    auto response = co_await client->GetAsync(std::move(url), {}, {});
+    co_return response->ContentLength();
+}
+
+TEST_F(HttpClientTest, ReportsTheContentLengthOnlyWhenItFramesTheBody) {
+    HttpAnswer answer = HttpAnswer::Json("12345");
+    server.Enqueue(answer);
+    EXPECT_EQ(quorvel::test::wait(LengthOf(&client, QUrl(QStringLiteral("x")))), 5);
+    answer.framing = HttpAnswer::Framing::Chunked;
+    server.Enqueue(answer);
+    EXPECT_EQ(quorvel::test::wait(LengthOf(&client, QUrl(QStringLiteral("x")))), std::nullopt);
+}
+
 TEST_F(HttpClientTest, RefusesHeadersThatWouldSplitTheRequest) {
     EXPECT_THROW(Get(QStringLiteral("x"), {{"X-Tag", "a\r\nX-Other: b"}}), std::invalid_argument);
     EXPECT_THROW(Get(QStringLiteral("x"), {{"Bad Name", "a"}}), std::invalid_argument);

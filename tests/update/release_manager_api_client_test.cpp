@@ -141,7 +141,7 @@ TEST_F(ReleaseManagerApiClientTest, EntityTagRoundTrip) {
     server.Enqueue(HttpAnswer::Json(R"({"version":"2.0.0","platform":"other","channel":"beta"})",
                                     {{"ETag", "W/\"r2\""}}));
     const ReleaseApiResult first = Get();
-    ASSERT_EQ(first.Status, ReleaseApiStatus::Success);
+    ASSERT_EQ(first.Status, ReleaseApiStatus::Success) << first.Message.toStdString();
     EXPECT_FALSE(first.UsedCachedResponse);
     EXPECT_EQ(first.Release->Version, QStringLiteral("2.0.0"));
     ASSERT_EQ(cache->saved.size(), 1u);
