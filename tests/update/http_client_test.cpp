@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+
 namespace quorvel::update {
 namespace {
 
@@ -119,6 +123,18 @@ TEST_F(HttpClientTest, TimeOutCoversTheWholeWaitForHeaders) {
     slow.delay = std::chrono::milliseconds(600);
     server.Enqueue(slow);
     EXPECT_THROW(Get(QStringLiteral("x")), RequestTimedOut);
+}
+
+TEST_F(HttpClientTest, HttpsToAPeerThatSpeaksNoTlsIsASecureChannelError) {
+    // A peer that answers the TLS hello with plain HTTP.
+    QTcpServer plain;
+    ASSERT_TRUE(plain.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&plain, &QTcpServer::newConnection, &plain, [&plain] {
+        QTcpSocket* socket = plain.nextPendingConnection();
+        socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+    });
+    const QUrl url(QStringLiteral("https://127.0.0.1:%1/").arg(plain.serverPort()));
+    EXPECT_THROW(quorvel::test::wait(Fetch(&client, url, {})), SecureChannelError);
 }
 
 }  // namespace
