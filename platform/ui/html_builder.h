@@ -1,0 +1,108 @@
+#pragma once
+// Writes a component's markup into a RenderTree. Every text and attribute
+// value is data, never markup: the web view receives them as DOM text nodes
+// and attribute values, so `<script>` or quotes in a file name stay text.
+// Only TrustedMarkup (compile-time constants) is inserted as markup.
+//
+//   void Render(HtmlBuilder& html) override {
+//       html.Open("button").Attr("class", "primary").BoolAttr("disabled", busy_)
+//           .OnClick([this] { return SaveAsync(); })   // may return QCoro::Task<>
+//           .Text(caption_)
+//           .Close();
+//       html.Open("input").Attr("type", "text").Value(prompt_)
+//           .OnInput([this](const UiEvent& e) { prompt_ = e.ValueOrEmpty(); }).Close();
+//       html.Child(body_);   // another component, rendered in place
+//   }
+//
+// Attributes, properties and handlers belong to the element just opened and
+// must come before its first child. Every Open needs its Close.
+// Handlers are called on the main thread while the component is alive; the
+// renderer keeps the component (and the handler) alive until an asynchronous
+// handler's task completes, so handlers may capture `this`.
+#include "platform/ui/render_tree.h"
+#include "platform/ui/trusted_markup.h"
+
+#include <QCoroTask>
+
+#include <concepts>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+namespace quorvel::platform {
+
+class HtmlBuilder {
+public:
+    explicit HtmlBuilder(RenderTree& tree);
+
+    HtmlBuilder& Open(const QString& tag);
+    HtmlBuilder& Close();
+
+    HtmlBuilder& Attr(const QString& name, const QString& value);
+    // An attribute without value, present only while `present` holds
+    // (disabled, hidden, aria flags...).
+    HtmlBuilder& BoolAttr(const QString& name, bool present);
+    // DOM properties. Written to the page only when the rendered value
+    // changed since the previous render, so typing is never overwritten.
+    HtmlBuilder& Value(const QString& value);
+    HtmlBuilder& Checked(bool checked);
+
+    HtmlBuilder& Text(const QString& text);
+    HtmlBuilder& Markup(TrustedMarkup markup);
+    // Convenience: <tag>text</tag>.
+    HtmlBuilder& Element(const QString& tag, const QString& text);
+
+    // Event handlers: callables taking `const UiEvent&` or nothing, returning
+    // void or QCoro::Task<>.
+    template <typename F>
+    HtmlBuilder& On(const QString& type, F handler);
+    template <typename F>
+    HtmlBuilder& OnClick(F handler) { return On(QStringLiteral("click"), std::move(handler)); }
+    template <typename F>
+    HtmlBuilder& OnChange(F handler) { return On(QStringLiteral("change"), std::move(handler)); }
+    template <typename F>
+    HtmlBuilder& OnInput(F handler) { return On(QStringLiteral("input"), std::move(handler)); }
+    template <typename F>
+    HtmlBuilder& OnKeyDown(F handler) { return On(QStringLiteral("keydown"), std::move(handler)); }
+
+    // Renders another component here, as part of this tree.
+    HtmlBuilder& Child(const std::shared_ptr<Component>& child);
+
+    // Checks that every element was closed; the renderer calls it.
+    void Finish();
+    // Components whose Render ran into this tree, in order.
+    const std::vector<std::shared_ptr<Component>>& RenderedComponents() const { return rendered_; }
+
+private:
+    HtmlBuilder& AddHandler(const QString& type, EventHandler handler);
+    VNode& OpenElementForAttributes(const char* what);
+    std::uint32_t AddLeaf(NodeKind kind, QString content);
+
+    RenderTree& tree_;
+    std::vector<std::uint32_t> open_;
+    bool attributesOpen_ = false;
+    std::vector<std::weak_ptr<Component>> owners_;
+    std::vector<std::shared_ptr<Component>> rendered_;
+};
+
+template <typename F>
+HtmlBuilder& HtmlBuilder::On(const QString& type, F handler) {
+    EventHandler entry;
+    if constexpr (std::invocable<F&, const UiEvent&>) {
+        using R = std::invoke_result_t<F&, const UiEvent&>;
+        if constexpr (std::is_void_v<R>)
+            entry.Sync = std::move(handler);
+        else
+            entry.Async = std::move(handler);
+    } else {
+        static_assert(std::invocable<F&>, "a handler takes `const UiEvent&` or nothing");
+        using R = std::invoke_result_t<F&>;
+        if constexpr (std::is_void_v<R>)
+            entry.Sync = [handler = std::move(handler)](const UiEvent&) mutable { handler(); };
+        else
+            entry.Async = [handler = std::move(handler)](const UiEvent&) mutable { return handler(); };
+    }
+    return AddHandler(type, std::move(entry));
+}
+
+}  // namespace quorvel::platform

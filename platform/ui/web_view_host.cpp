@@ -1,0 +1,96 @@
+#include "platform/ui/web_view_host.h"
+
+#include "platform/ui/asset_scheme_handler.h"
+#include "platform/ui/host_page.h"
+
+#include <QChildEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QWebChannel>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlScheme>
+
+namespace quorvel::platform {
+namespace {
+
+// No remote content: only the application's own assets and in-page data.
+class LocalOnlyInterceptor : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        const auto url = info.requestUrl();
+        const auto scheme = url.scheme();
+        const bool allowed = HostPage::IsApplicationUrl(url) || scheme == u"data" || scheme == u"blob";
+        info.block(!allowed);
+    }
+};
+
+}  // namespace
+
+void WebViewHost::RegisterScheme() {
+    QWebEngineUrlScheme scheme(AssetSchemeHandler::Scheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    // Not a local scheme: local documents may not push history entries.
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+WebViewHost::WebViewHost(QWidget* parent) : WebViewHost(Options(), parent) {}
+
+WebViewHost::WebViewHost(Options options, QWidget* parent)
+    : QWebEngineView(parent),
+      navigation_(QStringLiteral("%1://%2/").arg(AssetSchemeHandler::Scheme, AssetSchemeHandler::Host)),
+      profile_(new QWebEngineProfile(this)) {
+    profile_->installUrlSchemeHandler(AssetSchemeHandler::Scheme,
+                                      new AssetSchemeHandler(options.AssetRoots, options.HostPage, profile_));
+    profile_->setUrlRequestInterceptor(new LocalOnlyInterceptor(profile_));
+    page_ = new HostPage(profile_, nativeFiles_, this);
+    auto* settings = page_->settings();
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, true);
+
+    bridge_ = new WebBridge(renderer_, navigation_, nativeFiles_, this);
+    auto* channel = new QWebChannel(page_);
+    channel->registerObject(QStringLiteral("bridge"), bridge_);
+    page_->setWebChannel(channel);
+    setPage(page_);
+    renderer_.SetSink(bridge_);
+}
+
+WebViewHost::~WebViewHost() {
+    // The page must go before its profile.
+    setPage(nullptr);
+    delete page_;
+}
+
+void WebViewHost::Start(std::shared_ptr<Component> root) {
+    renderer_.SetRoot(std::move(root));
+    page_->load(QUrl(navigation_.BaseUri()));
+}
+
+// Drops reach Chromium through the view's child widget; watch it to learn
+// the native paths of dropped files before the page sees them.
+bool WebViewHost::event(QEvent* event) {
+    if (event->type() == QEvent::ChildAdded) {
+        if (auto* child = static_cast<QChildEvent*>(event)->child(); child && child->isWidgetType())
+            child->installEventFilter(this);
+    }
+    return QWebEngineView::event(event);
+}
+
+bool WebViewHost::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Drop) {
+        QStringList paths;
+        for (const auto& url : static_cast<QDropEvent*>(event)->mimeData()->urls())
+            if (url.isLocalFile()) paths << url.toLocalFile();
+        nativeFiles_.Offer(paths);
+    }
+    return QWebEngineView::eventFilter(watched, event);
+}
+
+}  // namespace quorvel::platform

@@ -1,0 +1,72 @@
+#pragma once
+// The web view that shows the component UI. It loads only the packaged host
+// page from quorvel://app/ (served from Qt resources, strict
+// Content-Security-Policy in the page), refuses navigation elsewhere, blocks
+// every request that is not for the application's own assets, and keeps no
+// data on disk. Remote debugging follows QTWEBENGINE_REMOTE_DEBUGGING as Qt
+// WebEngine reads it.
+//
+//   int main(int argc, char** argv) {
+//       WebViewHost::RegisterScheme();         // before the QApplication
+//       QApplication app(argc, argv);
+//       WebViewHost view;                      // serves ":/web" (quorvel_web_assets)
+//       auto router = std::make_shared<Router>(routes, view.Navigation(), &view.Js());
+//       view.Start(router);                    // loads the page, renders the root
+//       view.show();
+//       return app.exec();
+//   }
+//
+// Pages get the NavigationManager and the IJSRuntime (view.Js()) from here.
+// Main thread only.
+#include "platform/ui/native_file_registry.h"
+#include "platform/ui/navigation_manager.h"
+#include "platform/ui/renderer.h"
+#include "platform/ui/web_bridge.h"
+
+#include <QWebEngineView>
+
+#include <memory>
+
+class QWebEngineProfile;
+
+namespace quorvel::platform {
+
+class HostPage;
+
+class WebViewHost : public QWebEngineView {
+    Q_OBJECT
+public:
+    struct Options {
+        QStringList AssetRoots{QStringLiteral(":/web")};
+        QString HostPage = QStringLiteral("index.html");
+    };
+
+    // Registers the quorvel: scheme; call once before creating the QApplication.
+    static void RegisterScheme();
+
+    explicit WebViewHost(QWidget* parent = nullptr);
+    WebViewHost(Options options, QWidget* parent = nullptr);
+    ~WebViewHost() override;
+
+    platform::Renderer& ComponentRenderer() { return renderer_; }
+    NavigationManager& Navigation() { return navigation_; }
+    IJSRuntime& Js() { return *bridge_; }
+    HostPage& Page() { return *page_; }
+
+    // Sets the root component and loads the host page.
+    void Start(std::shared_ptr<Component> root);
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    platform::Renderer renderer_;
+    NavigationManager navigation_;
+    NativeFileRegistry nativeFiles_;
+    QWebEngineProfile* profile_;
+    HostPage* page_;
+    WebBridge* bridge_;
+};
+
+}  // namespace quorvel::platform

@@ -1,0 +1,188 @@
+// A small Chrome DevTools Protocol driver for the application's web view:
+// starts the application offscreen with remote debugging on a free loopback
+// port and isolated HOME/XDG folders, connects to its page target, and offers
+// the few actions the tests need. Chromium 102 speaks protocol 1.3.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import WebSocket from 'ws';
+
+async function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.unref();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function until(what, check, timeoutMs) {
+  const deadline = Date.now() + timeoutMs;
+  let lastError;
+  for (;;) {
+    try {
+      const value = await check();
+      if (value) return value;
+    } catch (error) {
+      lastError = error;
+    }
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}${lastError ? `: ${lastError.message}` : ''}`);
+    await sleep(50);
+  }
+}
+
+export class Page {
+  constructor(socket) {
+    this.socket = socket;
+    this.nextId = 1;
+    this.pending = new Map();
+    socket.on('message', (data) => {
+      const message = JSON.parse(data.toString());
+      const waiter = message.id !== undefined && this.pending.get(message.id);
+      if (!waiter) return;
+      this.pending.delete(message.id);
+      if (message.error) waiter.reject(new Error(`${waiter.method}: ${message.error.message}`));
+      else waiter.resolve(message.result);
+    });
+  }
+
+  send(method, params = {}) {
+    const id = this.nextId++;
+    return new Promise((resolve, reject) => {
+      this.pending.set(id, { resolve, reject, method });
+      this.socket.send(JSON.stringify({ id, method, params }));
+    });
+  }
+
+  // Evaluates an expression in the page and returns its value.
+  async evaluate(expression) {
+    const { result, exceptionDetails } = await this.send('Runtime.evaluate', {
+      expression,
+      returnByValue: true,
+      awaitPromise: true,
+    });
+    if (exceptionDetails) throw new Error(`evaluate failed: ${exceptionDetails.exception?.description ?? exceptionDetails.text}`);
+    return result.value;
+  }
+
+  waitFor(expression, timeoutMs = 10000) {
+    return until(expression, () => this.evaluate(expression), timeoutMs);
+  }
+
+  text(selector) {
+    return this.evaluate(`document.querySelector(${JSON.stringify(selector)})?.textContent`);
+  }
+
+  async waitForText(selector, expected, timeoutMs = 10000) {
+    const expression = `document.querySelector(${JSON.stringify(selector)})?.textContent === ${JSON.stringify(expected)}`;
+    try {
+      await this.waitFor(expression, timeoutMs);
+    } catch {
+      throw new Error(`${selector} shows ${JSON.stringify(await this.text(selector))}, expected ${JSON.stringify(expected)}`);
+    }
+  }
+
+  // A real mouse click at the element's centre.
+  async click(selector) {
+    const box = await this.evaluate(`(() => {
+      const element = document.querySelector(${JSON.stringify(selector)});
+      if (!element) return null;
+      element.scrollIntoView({ block: 'center' });
+      const r = element.getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    })()`);
+    if (!box) throw new Error(`no element ${selector}`);
+    for (const type of ['mousePressed', 'mouseReleased'])
+      await this.send('Input.dispatchMouseEvent', { type, x: box.x, y: box.y, button: 'left', clickCount: 1 });
+  }
+
+  async focus(selector) {
+    await this.evaluate(`document.querySelector(${JSON.stringify(selector)}).focus()`);
+  }
+
+  // Types text key by key (real key events, as a user would).
+  async type(text) {
+    for (const char of text) {
+      await this.send('Input.dispatchKeyEvent', { type: 'keyDown', text: char, key: char, unmodifiedText: char });
+      await this.send('Input.dispatchKeyEvent', { type: 'keyUp', key: char });
+    }
+  }
+
+  async press(key, code = key, keyCode = 0) {
+    await this.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', key, code, windowsVirtualKeyCode: keyCode });
+    await this.send('Input.dispatchKeyEvent', { type: 'keyUp', key, code, windowsVirtualKeyCode: keyCode });
+  }
+
+  async setFiles(selector, files) {
+    const { root } = await this.send('DOM.getDocument', { depth: 0 });
+    const { nodeId } = await this.send('DOM.querySelector', { nodeId: root.nodeId, selector });
+    if (!nodeId) throw new Error(`no element ${selector}`);
+    await this.send('DOM.setFileInputFiles', { nodeId, files });
+  }
+}
+
+// Starts the application and connects to its page once the UI has rendered.
+export async function launch(binary, { env = {}, args = [] } = {}) {
+  const port = await freePort();
+  const home = mkdtempSync(join(tmpdir(), 'quorvel-e2e-'));
+  const xdg = {};
+  for (const [name, folder] of [['XDG_CONFIG_HOME', 'config'], ['XDG_CACHE_HOME', 'cache'], ['XDG_DATA_HOME', 'data'], ['XDG_RUNTIME_DIR', 'runtime']]) {
+    xdg[name] = join(home, folder);
+    mkdirSync(xdg[name], { recursive: true, mode: 0o700 });
+  }
+  const child = spawn(binary, args, {
+    env: {
+      ...process.env,
+      HOME: home,
+      ...xdg,
+      QT_QPA_PLATFORM: 'offscreen',
+      QTWEBENGINE_DISABLE_SANDBOX: '1',
+      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+      ...env,
+    },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  const output = [];
+  child.stdout.on('data', (d) => output.push(d.toString()));
+  child.stderr.on('data', (d) => output.push(d.toString()));
+  let exited = null;
+  child.on('exit', (code, signal) => { exited = { code, signal }; });
+
+  const app = {
+    child,
+    home,
+    output: () => output.join(''),
+    page: null,
+    async close() {
+      if (app.page) app.page.socket.close();
+      if (!exited) {
+        child.kill('SIGTERM');
+        await until('the application to exit', () => exited, 10000).catch(() => child.kill('SIGKILL'));
+      }
+      rmSync(home, { recursive: true, force: true });
+    },
+  };
+  try {
+    const target = await until('the page target', async () => {
+      if (exited) throw new Error(`the application exited early (${JSON.stringify(exited)})`);
+      const response = await fetch(`http://127.0.0.1:${port}/json/list`);
+      const targets = await response.json();
+      return targets.find((t) => t.type === 'page' && t.webSocketDebuggerUrl);
+    }, 30000);
+    const socket = new WebSocket(target.webSocketDebuggerUrl, { perMessageDeflate: false });
+    await new Promise((resolve, reject) => { socket.once('open', resolve); socket.once('error', reject); });
+    app.page = new Page(socket);
+    await app.page.waitFor(`!!document.querySelector('#app[data-quorvel-ready]')`, 30000);
+  } catch (error) {
+    const log = app.output();
+    await app.close();
+    throw new Error(`${error.message}\n--- application output ---\n${log}`);
+  }
+  return app;
+}

@@ -1,0 +1,2 @@
+'use strict';
+// The application's script functions, called from C++ by name (IJSRuntime).

@@ -1,0 +1,195 @@
+'use strict';
+// The page end of the component UI: applies the renderer's patches to the
+// DOM, delegates DOM events back to C++, runs script functions that C++ calls
+// by name, streams file-input bytes and keeps the history in step.
+// The operations are documented in platform/ui/tree_diff.h.
+(() => {
+  const SVG = 'http://www.w3.org/2000/svg';
+  const DELEGATED = ['click', 'change', 'input', 'keydown'];
+  const nodes = new Map(); // node id -> DOM node, or an array of nodes for trusted markup
+  const fileSets = new Map(); // file-set id -> File[] of one change event
+  const latestFileSet = new WeakMap(); // file input -> its newest file-set id
+  let nextFileSet = 1;
+  let host = null;
+  let bridge = null;
+
+  const domNodes = (entry) => (Array.isArray(entry) ? entry : [entry]);
+
+  function forget(node) {
+    if (node.__qid !== undefined) nodes.delete(node.__qid);
+    for (const child of node.childNodes) forget(child);
+  }
+
+  function setAttribute(element, name, value) {
+    // The policy forbids inline style attributes; the style object is allowed.
+    if (name === 'style') element.style.cssText = value;
+    else element.setAttribute(name, value);
+  }
+
+  function setValue(element, value) {
+    if (element.value !== value) element.value = value;
+  }
+
+  function build(spec, namespace) {
+    const [kind, id] = spec;
+    if (kind === 1) {
+      const text = document.createTextNode(spec[2]);
+      text.__qid = id;
+      nodes.set(id, text);
+      return [text];
+    }
+    if (kind === 2) {
+      const template = document.createElement('template');
+      template.innerHTML = spec[2];
+      const list = Array.from(template.content.childNodes);
+      if (list.length === 0) list.push(document.createTextNode(''));
+      for (const node of list) node.__qid = id;
+      nodes.set(id, list);
+      return list;
+    }
+    const [, , tag, attributes, events, value, checked, children] = spec;
+    const ns = tag === 'svg' ? SVG : namespace;
+    const element = ns ? document.createElementNS(ns, tag) : document.createElement(tag);
+    element.__qid = id;
+    element.__qev = new Set(events);
+    nodes.set(id, element);
+    for (let i = 0; i < attributes.length; i += 2) setAttribute(element, attributes[i], attributes[i + 1]);
+    for (const child of children) for (const node of build(child, ns)) element.appendChild(node);
+    if (value !== null) setValue(element, value);
+    if (checked >= 0) element.checked = checked === 1;
+    return [element];
+  }
+
+  function apply(ops) {
+    for (const op of ops) {
+      const target = op[1] === 0 ? host : nodes.get(op[1]);
+      switch (op[0]) {
+        case 'n': {
+          const before = op[2] ? domNodes(nodes.get(op[2]))[0] : null;
+          const namespace = target.namespaceURI === SVG ? SVG : null;
+          for (const node of build(op[3], namespace)) target.insertBefore(node, before);
+          break;
+        }
+        case 'd':
+          for (const node of domNodes(target)) {
+            forget(node);
+            node.remove();
+          }
+          nodes.delete(op[1]);
+          break;
+        case 't': target.data = op[2]; break;
+        case 'a': setAttribute(target, op[2], op[3]); break;
+        case 'r': target.removeAttribute(op[2]); break;
+        case 'v': setValue(target, op[2]); break;
+        case 'c': target.checked = op[2]; break;
+        case 'e': target.__qev.add(op[2]); break;
+        case 'x': target.__qev.delete(op[2]); break;
+        default: throw new Error(`unknown patch operation ${op[0]}`);
+      }
+    }
+  }
+
+  function describeFiles(input, data) {
+    const set = nextFileSet++;
+    const previous = latestFileSet.get(input);
+    if (previous) fileSets.delete(previous);
+    latestFileSet.set(input, set);
+    const files = Array.from(input.files || []);
+    fileSets.set(set, files);
+    data.fileSet = set;
+    data.files = files.map((f) => ({ name: f.name, size: f.size, type: f.type }));
+  }
+
+  function eventData(element, event) {
+    const data = { id: element.__qid, type: event.type };
+    if (event.type === 'keydown') data.key = event.key;
+    if (event.type === 'change' || event.type === 'input') {
+      const source = event.target;
+      if (source.type === 'checkbox' || source.type === 'radio') data.checked = source.checked;
+      else if (source.type === 'file') describeFiles(source, data);
+      else if (typeof source.value === 'string') data.value = source.value;
+    }
+    return data;
+  }
+
+  function delegate(event) {
+    let element = event.target.nodeType === Node.ELEMENT_NODE ? event.target : event.target.parentElement;
+    for (; element && element !== document; element = element.parentNode) {
+      if (element.__qev && element.__qev.has(event.type)) {
+        bridge.dispatchEvent(JSON.stringify(eventData(element, event)));
+      }
+      if (element === host) break;
+    }
+  }
+
+  function resolve(identifier) {
+    let owner = null;
+    let target = window;
+    for (const part of identifier.split('.')) {
+      if (part === '__proto__' || part === 'prototype' || part === 'constructor' || target == null) {
+        target = undefined;
+        break;
+      }
+      owner = target;
+      target = target[part];
+    }
+    if (typeof target !== 'function') throw new Error(`Could not find '${identifier}' ('${identifier}' is not a function).`);
+    return target.bind(owner);
+  }
+
+  async function call(callId, identifier, argsJson) {
+    try {
+      const result = await resolve(identifier)(...JSON.parse(argsJson));
+      bridge.callCompleted(callId, true, JSON.stringify(result === undefined ? null : result));
+    } catch (error) {
+      const message = error && error.message !== undefined ? String(error.message) : String(error);
+      bridge.callCompleted(callId, false, message || 'The script function failed.');
+    }
+  }
+
+  function readFile(requestId, set, index, offset, length) {
+    const file = (fileSets.get(set) || [])[index];
+    if (!file) {
+      bridge.fileChunk(requestId, '', 'The file is no longer available.');
+      return;
+    }
+    const reader = new FileReader();
+    reader.onload = () => {
+      const url = reader.result;
+      bridge.fileChunk(requestId, url.slice(url.indexOf(',') + 1), '');
+    };
+    reader.onerror = () => bridge.fileChunk(requestId, '', String((reader.error && reader.error.message) || 'The file could not be read.'));
+    reader.readAsDataURL(file.slice(offset, offset + length));
+  }
+
+  // Built-in functions C++ calls by name.
+  window.QuorvelBridge = Object.freeze({
+    focusFirst(selector) {
+      const element = document.querySelector(selector);
+      if (!element) return;
+      if (element.tabIndex < 0 && !element.hasAttribute('tabindex')) element.setAttribute('tabindex', '-1');
+      element.focus();
+    },
+  });
+
+  host = document.getElementById('app');
+  // eslint-disable-next-line no-undef
+  new QWebChannel(qt.webChannelTransport, (channel) => {
+    bridge = channel.objects.bridge;
+    bridge.patch.connect((batch, text) => {
+      try {
+        apply(JSON.parse(text));
+      } catch (error) {
+        console.error(`patch ${batch} failed: ${error && error.stack}`);
+      }
+      if (!host.hasAttribute('data-quorvel-ready')) host.setAttribute('data-quorvel-ready', '');
+      bridge.patchApplied(batch);
+    });
+    bridge.call.connect(call);
+    bridge.readFile.connect(readFile);
+    bridge.pushHistory.connect((href) => history.pushState(null, '', href));
+    window.addEventListener('popstate', () => bridge.locationChanged(location.href));
+    for (const type of DELEGATED) document.addEventListener(type, delegate);
+    bridge.ready(location.href);
+  });
+})();
