@@ -1,0 +1,90 @@
+#include "core/whisper_local_service.h"
+
+#include "core/application_files.h"
+#include "core/atomic_file_copy.h"
+#include "core/speech_errors.h"
+#include "core/thread_pool_task.h"
+#include "core/wav_sample_reader.h"
+#include "core/whisper_engine.h"
+#include "platform/host/errors.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <stdexcept>
+#include <thread>
+
+namespace quorvel {
+
+namespace {
+
+using ModelSlot = WhisperLocalService::ModelSlot;
+
+void Load(ModelSlot& slot, SpeechEngine& engine, const QString& modelPath) {
+    slot.model = engine.LoadModel(modelPath.toUtf8().toStdString());
+    slot.present.store(true, std::memory_order_release);
+}
+
+// Runs once per service; its failures leave the model absent for good and
+// are seen by nobody, as every later transcription says the model is not ready.
+QCoro::Task<> InitializeAsync(std::shared_ptr<ModelSlot> slot, std::shared_ptr<SpeechEngine> engine,
+                              platform::FileSystem fileSystem) {
+    try {
+        const QString folder = ApplicationCacheFolder(fileSystem);
+        if (!QDir().mkpath(folder)) throw std::runtime_error("Cannot create " + folder.toStdString());
+        const QString modelPath = QDir(folder).filePath(QString::fromUtf8(WhisperModelFileName));
+        if (!QFileInfo::exists(modelPath)) {
+            auto opening = fileSystem.OpenAppPackageFileAsync(QString::fromUtf8(WhisperModelFileName));
+            std::unique_ptr<QIODevice> packaged = co_await std::move(opening);
+            auto copying = RunOnThreadPool([&packaged, &modelPath] { CopyToFileAtomically(*packaged, modelPath); });
+            co_await std::move(copying);
+        }
+        Load(*slot, *engine, modelPath);
+    } catch (...) {
+    }
+}
+
+std::optional<std::string> InitialPrompt(const std::optional<QString>& prompt) {
+    if (!prompt) return std::nullopt;
+    const QString trimmed = prompt->trimmed();
+    if (trimmed.isEmpty()) return std::nullopt;
+    return trimmed.toUtf8().toStdString();
+}
+
+}  // namespace
+
+int WhisperLocalService::RecognitionThreadCount(unsigned hardwareThreads) {
+    return static_cast<int>(std::clamp(hardwareThreads, 1u, 4u));
+}
+
+WhisperLocalService::WhisperLocalService(const platform::FileSystem& fileSystem, std::shared_ptr<SpeechEngine> engine)
+    : slot_(std::make_shared<ModelSlot>()) {
+    if (!engine) engine = std::make_shared<WhisperEngine>();
+    InitializeAsync(slot_, std::move(engine), fileSystem);
+}
+
+QCoro::Task<TranscriptionDocumentPtr> WhisperLocalService::TranscribeAsync(QIODevice& audio, TimeSpan duration,
+                                                                         std::optional<QString> prompt,
+                                                                         ProgressSink progressSink,
+                                                                         std::stop_token cancellationToken) {
+    if (cancellationToken.stop_requested()) throw OperationCanceled();
+    const std::shared_ptr<ModelSlot> slot = slot_;
+    if (!slot->present.load(std::memory_order_acquire)) throw InvalidOperation(NotReadyMessage);
+    if (progressSink) progressSink(TranscriptionProgress(TimeSpan::Zero(), duration));
+    if (!slot->model) throw ModelLoadError();
+
+    const RecognitionSettings settings{RecognitionThreadCount(std::thread::hardware_concurrency()),
+                                       RecognitionLanguage, InitialPrompt(prompt)};
+    auto run = std::make_shared<RecognitionRun>(std::shared_ptr<SpeechModel>(slot, slot->model.get()), settings,
+                                                duration, std::move(progressSink), cancellationToken);
+    // Each task is made in a statement of its own: GCC 12 destroys a lambda
+    // made inside a co_await expression twice.
+    auto reading = WavSampleReader::ReadSamplesAsync(audio, cancellationToken);
+    std::vector<float> samples = co_await std::move(reading);
+    auto recognition =
+        RunOnThreadPool([run, samples = std::move(samples)]() mutable { return run->Execute(std::move(samples)); });
+    co_return co_await std::move(recognition);
+}
+
+}  // namespace quorvel
