@@ -106,12 +106,12 @@ std::vector<float> WavSampleReader::DecodeSamples(QIODevice& audio, const WavFor
     std::vector<float> samples;
     if (format.dataSizeKnown) {
         const auto frames = format.FrameCount();
-        if (frames > MaxFrames) throw UnsupportedAudio(TooLongMessage);
         remaining = frames * frameSize;
         // The header's size is not trusted with an allocation until the stream
-        // is known to hold that much.
-        if (!audio.isSequential() && static_cast<std::uint64_t>(std::max<qint64>(0, audio.size() - audio.pos())) < remaining)
-            throw CorruptAudio(EndsEarlyMessage);
+        // is known to hold that much; a header that overstates it is corrupt.
+        const auto held = static_cast<std::uint64_t>(std::max<qint64>(0, audio.size() - audio.pos()));
+        if (!audio.isSequential() && held < remaining) throw CorruptAudio(EndsEarlyMessage);
+        if (frames > MaxFrames) throw UnsupportedAudio(TooLongMessage);
         samples.reserve(audio.isSequential() ? std::min(frames, UnknownLengthReserve) : frames);
         PreferHugePages(samples);
     } else {

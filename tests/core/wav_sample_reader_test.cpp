@@ -215,6 +215,12 @@ TEST(WavSampleReaderLimitsTest, RefusesAudioLongerThanWhisperCanCount) {
 
     test::TrickleDevice stream(header);
     EXPECT_THROW(WavSampleReader::ReadSamples(stream, {}), UnsupportedAudio);
+
+    // A file that only claims that much is corrupt, not too long.
+    QBuffer liar;
+    liar.setData(header);
+    liar.open(QIODevice::ReadOnly);
+    EXPECT_THROW(WavSampleReader::ReadSamples(liar, {}), CorruptAudio);
 }
 
 TEST(WavSampleReaderLimitsTest, RefusesAnOpenDataChunkBeyondFourGiB) {
