@@ -7,6 +7,8 @@ namespace {
 
 // Fetches large chunks from the source and hands them out in the sizes the
 // reader asks for, so a page's small buffer does not mean many round trips.
+// The next chunk is requested as soon as one arrives: the page reads it
+// while the reader works through the current one.
 class ChunkedReadStream : public FileReadStream {
 public:
     ChunkedReadStream(std::shared_ptr<FileChunkSource> source, qint64 maximum, qint64 chunkSize)
@@ -15,11 +17,14 @@ public:
     QCoro::Task<QByteArray> ReadAsync(qint64 maxBytes) override {
         if (maxBytes <= 0) throw std::invalid_argument("maxBytes must be positive");
         if (position_ == buffer_.size() && !atEnd_) {
-            buffer_ = co_await source_->ReadChunkAsync(offset_, chunkSize_);
+            auto pending = next_ ? std::move(*next_) : source_->ReadChunkAsync(offset_, chunkSize_);
+            next_.reset();
+            buffer_ = co_await std::move(pending);
             position_ = 0;
             offset_ += buffer_.size();
             atEnd_ = buffer_.size() < chunkSize_;
             if (offset_ > maximum_) throw FileSizeLimitExceeded(offset_, maximum_);
+            if (!atEnd_) next_.emplace(source_->ReadChunkAsync(offset_, chunkSize_));
         }
         const auto count = std::min<qint64>(maxBytes, buffer_.size() - position_);
         QByteArray part = buffer_.mid(position_, count);
@@ -31,6 +36,7 @@ private:
     std::shared_ptr<FileChunkSource> source_;
     qint64 maximum_;
     qint64 chunkSize_;
+    std::optional<QCoro::Task<QByteArray>> next_;
     QByteArray buffer_;
     qint64 position_ = 0;
     qint64 offset_ = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/ui/component.h"
 
+#include <cstring>
 #include <stdexcept>
 
 namespace quorvel::platform {
@@ -28,16 +29,39 @@ void CheckAttributeName(const QString& name) {
 
 }  // namespace
 
-HtmlBuilder::HtmlBuilder(RenderTree& tree) : tree_(tree) {}
+HtmlBuilder::HtmlBuilder(RenderTree& tree, LiteralCache* literals) : tree_(tree), literals_(literals) {}
 
-HtmlBuilder& HtmlBuilder::Open(const QString& tag) {
-    CheckName(tag, "element");
+QString HtmlBuilder::Resolve(UiString text) {
+    if (text.Qt()) return *text.Qt();
+    if (!text.Utf8()) return QString();
+    return literals_ ? literals_->Get(text.Utf8()).Text : QString::fromUtf8(text.Utf8());
+}
+
+QString HtmlBuilder::ResolveName(UiString name, const char* what) {
+    const bool attribute = std::strcmp(what, "attribute") == 0;
+    if (!name.Utf8() || !literals_) {
+        const auto text = Resolve(name);
+        attribute ? CheckAttributeName(text) : CheckName(text, what);
+        return text;
+    }
+    // One check per literal, remembered with it.
+    auto& entry = literals_->Get(name.Utf8());
+    auto& valid = attribute ? entry.ValidAttributeName : entry.ValidName;
+    if (!valid) {
+        attribute ? CheckAttributeName(entry.Text) : CheckName(entry.Text, what);
+        valid = true;
+    }
+    return entry.Text;
+}
+
+HtmlBuilder& HtmlBuilder::Open(UiString tagText) {
+    auto tag = ResolveName(tagText, "element");
     if (tag.compare(u"script", Qt::CaseInsensitive) == 0)
         throw std::invalid_argument("script elements cannot be rendered");
     const auto index = static_cast<std::uint32_t>(tree_.Nodes.size());
     auto& node = tree_.Nodes.emplace_back();
     node.Kind = NodeKind::Element;
-    node.Name = tag;
+    node.Name = std::move(tag);
     node.AttributesBegin = node.AttributesEnd = static_cast<std::uint32_t>(tree_.Attributes.size());
     node.EventsBegin = node.EventsEnd = static_cast<std::uint32_t>(tree_.Events.size());
     open_.push_back(index);
@@ -59,25 +83,25 @@ VNode& HtmlBuilder::OpenElementForAttributes(const char* what) {
     return tree_.Nodes[open_.back()];
 }
 
-HtmlBuilder& HtmlBuilder::Attr(const QString& name, const QString& value) {
-    CheckAttributeName(name);
+HtmlBuilder& HtmlBuilder::Attr(UiString nameText, UiString value) {
+    auto name = ResolveName(nameText, "attribute");
     auto& node = OpenElementForAttributes("an attribute");
-    tree_.Attributes.push_back({name, value});
+    tree_.Attributes.push_back({std::move(name), Resolve(value)});
     node.AttributesEnd = static_cast<std::uint32_t>(tree_.Attributes.size());
     return *this;
 }
 
-HtmlBuilder& HtmlBuilder::BoolAttr(const QString& name, bool present) {
+HtmlBuilder& HtmlBuilder::BoolAttr(UiString name, bool present) {
     if (present) return Attr(name, QString());
-    CheckAttributeName(name);
+    ResolveName(name, "attribute");
     OpenElementForAttributes("an attribute");
     return *this;
 }
 
-HtmlBuilder& HtmlBuilder::Value(const QString& value) {
+HtmlBuilder& HtmlBuilder::Value(UiString value) {
     auto& node = OpenElementForAttributes("a value");
     node.HasValue = true;
-    node.Value = value;
+    node.Value = Resolve(value);
     return *this;
 }
 
@@ -98,8 +122,8 @@ std::uint32_t HtmlBuilder::AddLeaf(NodeKind kind, QString content) {
     return index;
 }
 
-HtmlBuilder& HtmlBuilder::Text(const QString& text) {
-    AddLeaf(NodeKind::Text, text);
+HtmlBuilder& HtmlBuilder::Text(UiString text) {
+    AddLeaf(NodeKind::Text, Resolve(text));
     return *this;
 }
 
@@ -109,16 +133,16 @@ HtmlBuilder& HtmlBuilder::Markup(TrustedMarkup markup) {
     return *this;
 }
 
-HtmlBuilder& HtmlBuilder::Element(const QString& tag, const QString& text) {
+HtmlBuilder& HtmlBuilder::Element(UiString tag, UiString text) {
     return Open(tag).Text(text).Close();
 }
 
-HtmlBuilder& HtmlBuilder::AddHandler(const QString& type, EventHandler handler) {
-    CheckName(type, "event");
+HtmlBuilder& HtmlBuilder::AddHandler(UiString typeText, EventHandler handler) {
+    auto type = ResolveName(typeText, "event");
     auto& node = OpenElementForAttributes("a handler");
     handler.Owner = owners_.empty() ? std::weak_ptr<Component>() : owners_.back();
     tree_.Handlers.push_back(std::move(handler));
-    tree_.Events.push_back({type, static_cast<std::uint32_t>(tree_.Handlers.size() - 1)});
+    tree_.Events.push_back({std::move(type), static_cast<std::uint32_t>(tree_.Handlers.size() - 1)});
     node.EventsEnd = static_cast<std::uint32_t>(tree_.Events.size());
     return *this;
 }

@@ -21,6 +21,7 @@
 // handler's task completes, so handlers may capture `this`.
 #include "platform/ui/render_tree.h"
 #include "platform/ui/trusted_markup.h"
+#include "platform/ui/ui_string.h"
 
 #include <QCoroTask>
 
@@ -33,29 +34,31 @@ namespace quorvel::platform {
 
 class HtmlBuilder {
 public:
-    explicit HtmlBuilder(RenderTree& tree);
+    // The renderer passes its cache so literals are converted once; without
+    // one every text is a QString of its own.
+    explicit HtmlBuilder(RenderTree& tree, LiteralCache* literals = nullptr);
 
-    HtmlBuilder& Open(const QString& tag);
+    HtmlBuilder& Open(UiString tag);
     HtmlBuilder& Close();
 
-    HtmlBuilder& Attr(const QString& name, const QString& value);
+    HtmlBuilder& Attr(UiString name, UiString value);
     // An attribute without value, present only while `present` holds
     // (disabled, hidden, aria flags...).
-    HtmlBuilder& BoolAttr(const QString& name, bool present);
+    HtmlBuilder& BoolAttr(UiString name, bool present);
     // DOM properties. Written to the page only when the rendered value
     // changed since the previous render, so typing is never overwritten.
-    HtmlBuilder& Value(const QString& value);
+    HtmlBuilder& Value(UiString value);
     HtmlBuilder& Checked(bool checked);
 
-    HtmlBuilder& Text(const QString& text);
+    HtmlBuilder& Text(UiString text);
     HtmlBuilder& Markup(TrustedMarkup markup);
     // Convenience: <tag>text</tag>.
-    HtmlBuilder& Element(const QString& tag, const QString& text);
+    HtmlBuilder& Element(UiString tag, UiString text);
 
     // Event handlers: callables taking `const UiEvent&` or nothing, returning
     // void or QCoro::Task<>.
     template <typename F>
-    HtmlBuilder& On(const QString& type, F handler);
+    HtmlBuilder& On(UiString type, F handler);
     template <typename F>
     HtmlBuilder& OnClick(F handler) { return On(QStringLiteral("click"), std::move(handler)); }
     template <typename F>
@@ -74,11 +77,15 @@ public:
     const std::vector<std::shared_ptr<Component>>& RenderedComponents() const { return rendered_; }
 
 private:
-    HtmlBuilder& AddHandler(const QString& type, EventHandler handler);
+    QString Resolve(UiString text);
+    // Resolves and checks a tag, attribute or event name.
+    QString ResolveName(UiString name, const char* what);
+    HtmlBuilder& AddHandler(UiString type, EventHandler handler);
     VNode& OpenElementForAttributes(const char* what);
     std::uint32_t AddLeaf(NodeKind kind, QString content);
 
     RenderTree& tree_;
+    LiteralCache* literals_;
     std::vector<std::uint32_t> open_;
     bool attributesOpen_ = false;
     std::vector<std::weak_ptr<Component>> owners_;
@@ -86,7 +93,7 @@ private:
 };
 
 template <typename F>
-HtmlBuilder& HtmlBuilder::On(const QString& type, F handler) {
+HtmlBuilder& HtmlBuilder::On(UiString type, F handler) {
     EventHandler entry;
     if constexpr (std::invocable<F&, const UiEvent&>) {
         using R = std::invoke_result_t<F&, const UiEvent&>;

@@ -133,7 +133,7 @@ void Renderer::RenderNow() {
     pending_ = false;
     spare_.Clear();
     spare_.ReserveLike(tree_);
-    HtmlBuilder html(spare_);
+    HtmlBuilder html(spare_, &literals_);
     try {
         html.Child(root_);
         html.Finish();

@@ -12,6 +12,7 @@
 //   renderer.SetRoot(router);           // initialises and renders it
 #include "platform/ui/patch_sink.h"
 #include "platform/ui/render_tree.h"
+#include "platform/ui/ui_string.h"
 
 #include <QObject>
 
@@ -81,6 +82,8 @@ private:
     bool pending_ = false;
     bool queued_ = false;
     std::shared_ptr<Component> root_;
+    // Before the trees: their texts may share the cache's characters.
+    LiteralCache literals_;
     RenderTree tree_;
     RenderTree spare_;
     std::uint32_t nextId_ = 1;

@@ -5,6 +5,12 @@
 namespace quorvel::platform {
 namespace {
 
+// Literals and unchanged values share their data with the previous render:
+// comparing the pointer first saves most character comparisons.
+bool Same(const QString& a, const QString& b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
 class Differ {
 public:
     Differ(const RenderTree& previous, RenderTree& next, std::uint32_t& nextId)
@@ -34,7 +40,7 @@ private:
         const auto& a = old_.Nodes[o];
         const auto& b = new_.Nodes[n];
         const auto id = old_.Ids[o];
-        const bool same = a.Kind == b.Kind && (b.Kind == NodeKind::Text || a.Name == b.Name);
+        const bool same = a.Kind == b.Kind && (b.Kind == NodeKind::Text || Same(a.Name, b.Name));
         if (!same) {
             Insert(parentId, id, n);
             Remove(id);
@@ -42,12 +48,12 @@ private:
         }
         new_.Ids[n] = id;
         if (b.Kind == NodeKind::Text) {
-            if (a.Name != b.Name) Op("t", id, [&] { AppendJsonString(out_, b.Name); });
+            if (!Same(a.Name, b.Name)) Op("t", id, [&] { AppendJsonString(out_, b.Name); });
             return;
         }
         if (b.Kind == NodeKind::Markup) return;
         Attributes(o, n, id);
-        if (b.HasValue && (!a.HasValue || a.Value != b.Value)) Op("v", id, [&] { AppendJsonString(out_, b.Value); });
+        if (b.HasValue && (!a.HasValue || !Same(a.Value, b.Value))) Op("v", id, [&] { AppendJsonString(out_, b.Value); });
         if (b.Checked >= 0 && b.Checked != a.Checked)
             Op("c", id, [&] { out_ += b.Checked ? u"true" : u"false"; });
         Events(o, n, id);
@@ -59,7 +65,7 @@ private:
         const auto after = new_.AttributesOf(n);
         for (std::size_t i = 0; i < after.size(); ++i) {
             const auto* previous = Find(before, i, after[i].Name);
-            if (!previous || previous->Value != after[i].Value)
+            if (!previous || !Same(previous->Value, after[i].Value))
                 Op("a", id, [&] {
                     AppendJsonString(out_, after[i].Name);
                     out_ += u',';
@@ -81,13 +87,13 @@ private:
 
     // Lists are short and usually in the same order: try the same place first.
     static const VAttribute* Find(std::span<const VAttribute> list, std::size_t hint, const QString& name) {
-        if (hint < list.size() && list[hint].Name == name) return &list[hint];
+        if (hint < list.size() && Same(list[hint].Name, name)) return &list[hint];
         for (const auto& attribute : list)
             if (attribute.Name == name) return &attribute;
         return nullptr;
     }
     static bool FindEvent(std::span<const VEvent> list, std::size_t hint, const QString& type) {
-        if (hint < list.size() && list[hint].Type == type) return true;
+        if (hint < list.size() && Same(list[hint].Type, type)) return true;
         for (const auto& event : list)
             if (event.Type == type) return true;
         return false;
