@@ -1,6 +1,7 @@
 #include "app/app_delegate.h"
 
 #include "app/app_menu_commands.h"
+#include "app/maui_program.h"
 #include "platform/host/errors.h"
 
 #include <QDesktopServices>
@@ -11,6 +12,8 @@
 #include <string>
 
 namespace quorvel {
+
+MauiApp AppDelegate::CreateMauiApp() const { return MauiProgram::CreateMauiApp(); }
 
 void AppDelegate::BuildMenu(MenuBuilder& builder) const {
     if (builder.System() != MenuSystem::Main) return;

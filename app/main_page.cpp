@@ -1,0 +1,45 @@
+#include "app/main_page.h"
+
+#include "app/routes.h"
+
+#include <QPalette>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+
+namespace quorvel {
+void ApplyPageBackground(QWidget& widget) {
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, PageBackgroundColor);
+    palette.setColor(QPalette::Base, PageBackgroundColor);
+    palette.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    palette.setColor(QPalette::Text, QColor(235, 235, 235));
+    widget.setPalette(palette);
+    widget.setAutoFillBackground(true);
+}
+
+MainPage::MainPage(const platform::FileSystem& fileSystem, QWidget* parent)
+    : QWidget(parent), webView_(new platform::WebViewHost(this)) {
+    ApplyPageBackground(*this);
+    ApplyPageBackground(*webView_);
+    // What the web view paints before and around the page's own content.
+    webView_->page()->setBackgroundColor(PageBackgroundColor);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(webView_);
+
+    router_ = std::make_shared<platform::Router>(
+        components::Routes::Table(webView_->Navigation(), fileSystem), webView_->Navigation(), &webView_->Js());
+    webView_->Start(router_);
+}
+
+MainPage::~MainPage() { DisposeComponents(); }
+
+void MainPage::DisposeComponents() {
+    if (!router_) return;
+    // Runs every disposal step up to its first wait, right now.
+    webView_->ComponentRenderer().DisposeComponent(router_);
+    router_.reset();
+}
+
+}  // namespace quorvel

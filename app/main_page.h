@@ -1,0 +1,39 @@
+#pragma once
+// The window's only content: the web view showing the component UI, rooted
+// at the router over Routes. Dark (RGB 32, 32, 32) before and around the web
+// content, so no white flashes while the page loads. Main thread only.
+#include "platform/device/file_system.h"
+#include "platform/ui/router.h"
+#include "platform/ui/web_view_host.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <memory>
+
+namespace quorvel {
+
+inline const QColor PageBackgroundColor{32, 32, 32};
+
+// Gives the widget (and the children that inherit its palette) the page
+// background, with light text on it.
+void ApplyPageBackground(QWidget& widget);
+
+class MainPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainPage(const platform::FileSystem& fileSystem, QWidget* parent = nullptr);
+    ~MainPage() override;
+
+    platform::WebViewHost& WebView() { return *webView_; }
+
+    // Disposes the router with its layout and page, so they let go of the
+    // menu events and services while those still exist. Idempotent.
+    void DisposeComponents();
+
+private:
+    platform::WebViewHost* webView_;
+    std::shared_ptr<platform::Router> router_;
+};
+
+}  // namespace quorvel

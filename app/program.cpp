@@ -1,0 +1,48 @@
+#include "app/program.h"
+
+#include "app/app.h"
+#include "app/app_delegate.h"
+#include "app/menu_bar_view.h"
+#include "app/standard_menu_bar.h"
+#include "core/application_files.h"
+#include "platform/ui/web_view_host.h"
+
+#include <QApplication>
+#include <QMenuBar>
+
+#include <unistd.h>
+
+namespace quorvel {
+
+int Program::Main(int argc, char** argv) { return Run(argc, argv, {}); }
+
+int Program::Run(int argc, char** argv, const std::function<void(QMainWindow&)>& onWindowShown) {
+    // Chromium refuses to start as root with its sandbox; the web view only
+    // ever shows the packaged page, and every other request is blocked.
+    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    platform::WebViewHost::RegisterScheme();
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(AppFolderName));
+    QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
+
+    AppDelegate delegate;
+    // Declared first, so it goes last: services outlive the window and its pages.
+    const MauiApp host = delegate.CreateMauiApp();
+    App app;
+    auto window = app.CreateWindow(platform::FileSystem::Current());
+
+    MenuBuilder menu(MenuSystem::Main,
+                     StandardMenuBar(QString::fromUtf8(AppFolderName), [&window] { window->close(); }));
+    delegate.BuildMenu(menu);
+    ShowMenuBar(menu.Menus(), *window->menuBar());
+
+    window->show();
+    if (onWindowShown) onWindowShown(*window);
+    const int exitCode = QApplication::exec();
+    // The page tree goes with the window (MainPage disposes it), before the services.
+    window.reset();
+    return exitCode;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,34 @@
+#include "app/routes.h"
+
+#include "app/app_menu_commands.h"
+#include "app/components/about.h"
+#include "app/components/main_layout.h"
+#include "app/components/not_found.h"
+#include "app/components/page_routes.h"
+#include "app/components/startup_layout.h"
+#include "app/components/startup_stand_in.h"
+#include "app/components/workspace_stand_in.h"
+
+namespace quorvel::components {
+
+platform::RouteTable Routes::Table(platform::NavigationManager& navigation,
+                                   const platform::FileSystem& fileSystem) {
+    using namespace layout;
+    using namespace pages;
+    platform::RouteTable routes;
+    routes
+        .AddLayout<MainLayout>([&navigation] {
+            return std::make_shared<MainLayout>(navigation, AppMenuCommands::AboutRequested,
+                                                AppMenuCommands::UpdateCheckRequested);
+        })
+        .AddLayout<StartupLayout>([] { return std::make_shared<StartupLayout>(); })
+        .SetDefaultLayout<MainLayout>()
+        .AddPage(StartupRoute, [&navigation] { return std::make_shared<StartupStandIn>(navigation); })
+        .AddPage(WorkspaceRoute, [] { return std::make_shared<WorkspaceStandIn>(); })
+        .AddPage(AboutRoute, [&navigation, &fileSystem] { return std::make_shared<About>(navigation, fileSystem); })
+        .SetNotFound([] { return std::make_shared<NotFound>(); })
+        .SetFocusSelector(FocusSelector);
+    return routes;
+}
+
+}  // namespace quorvel::components

@@ -1,0 +1,75 @@
+#include "app/app.h"
+#include "app/main_page.h"
+#include "core/application_files.h"
+#include "platform/host/errors.h"
+#include "platform/ui/web_view_host.h"
+
+#include <gmock/gmock.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+
+namespace quorvel {
+namespace {
+
+class AppWindowTest : public ::testing::Test {
+protected:
+    QTemporaryDir folder_;
+    platform::FileSystem fileSystem_{folder_.path(), folder_.path()};
+};
+
+TEST_F(AppWindowTest, OpensAt1000By700AndNeverSmallerThan720By540) {
+    App app;
+    const auto window = app.CreateWindow(fileSystem_);
+    EXPECT_EQ(window->size(), QSize(1000, 700));
+    EXPECT_EQ(window->minimumSize(), QSize(720, 540));
+    window->resize(300, 200);
+    EXPECT_EQ(window->size(), QSize(720, 540));
+}
+
+TEST_F(AppWindowTest, TitleIsTheApplicationCacheFolderName) {
+    App app;
+    const auto window = app.CreateWindow(fileSystem_);
+    EXPECT_EQ(window->windowTitle(), QDir(ApplicationCacheFolder(fileSystem_)).dirName());
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8(AppFolderName));
+}
+
+TEST_F(AppWindowTest, OnlyOneWindowIsEverMade) {
+    App app;
+    const auto window = app.CreateWindow(fileSystem_);
+    EXPECT_THROW(app.CreateWindow(fileSystem_), InvalidOperation);
+}
+
+TEST_F(AppWindowTest, EverythingBehindThePageIsDark) {
+    App app;
+    const auto window = app.CreateWindow(fileSystem_);
+    auto* page = qobject_cast<MainPage*>(window->centralWidget());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->WebView().page()->backgroundColor(), PageBackgroundColor);
+    for (const QWidget* widget : {static_cast<QWidget*>(window.get()), static_cast<QWidget*>(page),
+                                  static_cast<QWidget*>(&page->WebView())}) {
+        EXPECT_EQ(widget->palette().color(QPalette::Window), QColor(32, 32, 32));
+    }
+
+    // Straight after showing, before the page could load, the middle is dark.
+    window->show();
+    const auto shot = window->grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, shot.height() / 2)), QColor(32, 32, 32));
+}
+
+}  // namespace
+}  // namespace quorvel
+
+// The web view needs its scheme registered before the application object exists.
+int main(int argc, char** argv) {
+    ::testing::InitGoogleMock(&argc, argv);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    quorvel::platform::WebViewHost::RegisterScheme();
+    QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}

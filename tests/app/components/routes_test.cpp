@@ -1,0 +1,164 @@
+#include "app/app_menu_commands.h"
+#include "app/components/about.h"
+#include "app/components/main_layout.h"
+#include "app/components/not_found.h"
+#include "app/components/page_routes.h"
+#include "app/components/startup_layout.h"
+#include "app/components/startup_stand_in.h"
+#include "app/components/workspace_stand_in.h"
+#include "app/routes.h"
+#include "platform/ui/router.h"
+#include "support/ui/test_js_runtime.h"
+#include "support/ui/test_renderer.h"
+
+#include <gmock/gmock.h>
+
+#include <QTemporaryDir>
+
+#include <typeindex>
+
+namespace quorvel::components {
+namespace {
+
+using layout::MainLayout;
+using layout::StartupLayout;
+using namespace pages;
+
+class RoutesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QObject::connect(&navigation_, &platform::NavigationManager::LocationChanged, &navigation_,
+                         [this](const QString& uri, bool pushHistory) {
+                             if (pushHistory) history_.push_back(navigation_.ToBaseRelativePath(uri));
+                         });
+        router_ = std::make_shared<platform::Router>(Routes::Table(navigation_, fileSystem_), navigation_, &js_);
+        ui_.Render(router_);
+    }
+
+    void Go(const char* route) {
+        navigation_.NavigateTo(QString::fromLatin1(route));
+        ui_.Settle();
+    }
+
+    std::type_index PageType() const { return typeid(*router_->CurrentPage()); }
+    std::type_index LayoutType() const { return typeid(*router_->CurrentLayout()); }
+    QString Path() const { return navigation_.ToBaseRelativePath(navigation_.Uri()); }
+
+    QTemporaryDir package_;
+    platform::FileSystem fileSystem_{package_.path(), package_.path()};
+    platform::NavigationManager navigation_;
+    test::TestJsRuntime js_;
+    test::TestRenderer ui_;
+    std::shared_ptr<platform::Router> router_;
+    std::vector<QString> history_;
+};
+
+struct RouteCase {
+    const char* route;
+    std::type_index page;
+    std::type_index layout;
+    const char* marker;
+};
+
+TEST_F(RoutesTest, EveryRouteShowsItsPageInItsLayout) {
+    const RouteCase cases[] = {
+        {StartupRoute, typeid(StartupStandIn), typeid(StartupLayout), StartupLayout::Marker},
+        {WorkspaceRoute, typeid(WorkspaceStandIn), typeid(MainLayout), MainLayout::Marker},
+        {AboutRoute, typeid(About), typeid(MainLayout), MainLayout::Marker},
+        {"/no/such/page", typeid(NotFound), typeid(MainLayout), MainLayout::Marker},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.route);
+        Go(c.route);
+        EXPECT_EQ(PageType(), c.page);
+        EXPECT_EQ(LayoutType(), c.layout);
+        EXPECT_EQ(ui_.FindAll(QStringLiteral("div[%1]").arg(QString::fromLatin1(c.marker))).size(), 2u);
+        // Every page has the element that takes the focus after a navigation.
+        EXPECT_TRUE(ui_.Markup().contains(QStringLiteral("<h1")));
+    }
+    const auto focusCalls = js_.CallsTo(QString::fromLatin1(platform::Router::FocusFunction));
+    ASSERT_FALSE(focusCalls.empty());
+    EXPECT_EQ(focusCalls.back().Args.at(0).toString(), QString::fromLatin1(Routes::FocusSelector));
+}
+
+TEST_F(RoutesTest, TheRootShowsTheStartupPageFirst) {
+    EXPECT_EQ(Path(), QString());
+    EXPECT_EQ(PageType(), std::type_index(typeid(StartupStandIn)));
+    ui_.Click(ui_.Find(QStringLiteral("button[data-action=continue]")));
+    EXPECT_EQ(PageType(), std::type_index(typeid(WorkspaceStandIn)));
+    EXPECT_THAT(history_, ::testing::ElementsAre("workspace"));
+}
+
+TEST_F(RoutesTest, BothLayoutsDrawTheSameFrame) {
+    const auto frame = [this] {
+        auto outer = ui_.Find(QStringLiteral("div.app-frame"));
+        auto inner = ui_.Find(QStringLiteral("div.app-body"));
+        return std::pair(outer.Tag() + outer.Attribute("class").value_or(""),
+                         inner.Tag() + inner.Attribute("class").value_or(""));
+    };
+    const auto startupFrame = frame();
+    Go(WorkspaceRoute);
+    EXPECT_EQ(frame(), startupFrame);
+    EXPECT_FALSE(ui_.TryFind(QStringLiteral("[%1]").arg(StartupLayout::Marker)).has_value());
+}
+
+TEST_F(RoutesTest, PagesOfOneLayoutShareOneLayoutInstance) {
+    Go(WorkspaceRoute);
+    const auto layout = router_->CurrentLayout();
+    const auto workspace = router_->CurrentPage();
+    Go(AboutRoute);
+    Go(WorkspaceRoute);
+    EXPECT_EQ(router_->CurrentLayout(), layout);
+    EXPECT_FALSE(layout->IsDisposed());
+    EXPECT_NE(router_->CurrentPage(), workspace) << "each navigation makes a new page";
+    EXPECT_TRUE(workspace->IsDisposed());
+}
+
+TEST_F(RoutesTest, MenuCommandsDoNothingDuringStartup) {
+    AppMenuCommands::RequestAbout();
+    AppMenuCommands::RequestUpdateCheck();
+    ui_.Settle();
+    EXPECT_EQ(PageType(), std::type_index(typeid(StartupStandIn)));
+    EXPECT_TRUE(history_.empty());
+}
+
+TEST_F(RoutesTest, MenuCommandsNavigateFromMainLayoutWithAHistoryEntryEach) {
+    Go(WorkspaceRoute);
+    const auto layout = router_->CurrentLayout();
+    history_.clear();
+
+    AppMenuCommands::RequestAbout();
+    ui_.Settle();
+    EXPECT_EQ(PageType(), std::type_index(typeid(About)));
+    AppMenuCommands::RequestUpdateCheck();
+    ui_.Settle();
+    EXPECT_EQ(Path(), QStringLiteral("updates"));
+
+    EXPECT_THAT(history_, ::testing::ElementsAre("about", "updates"));
+    EXPECT_EQ(router_->CurrentLayout(), layout);
+}
+
+TEST_F(RoutesTest, DisposedMainLayoutNoLongerHearsTheMenu) {
+    Go(WorkspaceRoute);
+    const auto layout = router_->CurrentLayout();
+    Go(StartupRoute);  // another layout: MainLayout goes
+    ASSERT_TRUE(layout->IsDisposed());
+    history_.clear();
+    AppMenuCommands::RequestAbout();
+    AppMenuCommands::RequestUpdateCheck();
+    ui_.Settle();
+    EXPECT_TRUE(history_.empty());
+}
+
+TEST_F(RoutesTest, DisposingThePageTreeUnsubscribesTheMenu) {
+    Go(WorkspaceRoute);
+    history_.clear();
+    ui_.Renderer().DisposeComponent(router_);
+    ui_.Settle();
+    AppMenuCommands::RequestAbout();
+    ui_.Settle();
+    EXPECT_TRUE(history_.empty());
+}
+
+}  // namespace
+}  // namespace quorvel::components

@@ -1,0 +1,13 @@
+// The application as it ships, plus a menu control for end-to-end tests
+// (QUORVEL_E2E_MENU_FIFO names the FIFO; without it, nothing is added).
+#include "app/program.h"
+#include "menu_control.h"
+
+#include <QMainWindow>
+
+int main(int argc, char** argv) {
+    return quorvel::Program::Run(argc, argv, [](QMainWindow& window) {
+        const auto fifo = qEnvironmentVariable("QUORVEL_E2E_MENU_FIFO");
+        if (!fifo.isEmpty()) new quorvel::test::MenuControl(fifo, window);
+    });
+}

@@ -1,0 +1,141 @@
+// End-to-end tests of the application shell in the real application.
+// Usage: node shell.mjs <quorvel-binary> <quorvel-e2e-app-binary> <case>
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { inflateSync } from 'node:zlib';
+import { launch } from './lib/cdp.mjs';
+
+const [appBinary, controlledBinary, caseName] = process.argv.slice(2);
+
+// The pixels of an 8-bit RGB or RGBA PNG, as CDP's screenshots are.
+function decodePng(buffer) {
+  let offset = 8;
+  let width, height, channels;
+  const data = [];
+  while (offset < buffer.length) {
+    const length = buffer.readUInt32BE(offset);
+    const type = buffer.toString('ascii', offset + 4, offset + 8);
+    const body = buffer.subarray(offset + 8, offset + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      assert.equal(body[8], 8, '8-bit samples');
+      channels = { 2: 3, 6: 4 }[body[9]];
+      assert.ok(channels, `colour type ${body[9]}`);
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    offset += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const pixels = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    for (let x = 0; x < stride; x++) {
+      const value = raw[y * (stride + 1) + 1 + x];
+      const a = x >= channels ? pixels[y * stride + x - channels] : 0;
+      const b = y > 0 ? pixels[(y - 1) * stride + x] : 0;
+      const c = x >= channels && y > 0 ? pixels[(y - 1) * stride + x - channels] : 0;
+      const p = a + b - c;
+      const pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+      const paeth = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      const predictor = [0, a, b, (a + b) >> 1, paeth][filter];
+      pixels[y * stride + x] = (value + predictor) & 0xff;
+    }
+  }
+  return { width, height, pixel: (x, y) => [...pixels.subarray((y * width + x) * channels, (y * width + x) * channels + 3)] };
+}
+
+// Chooses main-menu items of the controlled application through its FIFO.
+function menuControl(app, fifo) {
+  let answered = 0;
+  return async (identifier) => {
+    writeFileSync(fifo, `${identifier}\n`);
+    const expected = `triggered ${identifier}`;
+    const deadline = Date.now() + 10000;
+    while (app.output().split(expected).length - 1 <= answered) {
+      if (Date.now() > deadline) throw new Error(`menu item ${identifier} was not triggered:\n${app.output()}`);
+      await sleep(20);
+    }
+    answered++;
+  };
+}
+
+async function withApp(binary, options, body) {
+  const app = await launch(binary, options);
+  try {
+    await body(app.page, app);
+  } finally {
+    await app.close();
+  }
+}
+
+const startupPage = '[data-startup-layout] [data-page=startup]';
+
+const cases = {
+  // The first page is the start-up page, in its own layout.
+  async 'first-page'() {
+    await withApp(appBinary, {}, async (page) => {
+      await page.waitFor(`!!document.querySelector(${JSON.stringify(startupPage)})`);
+      assert.equal(await page.evaluate('document.title'), 'Quorvel');
+      assert.equal(await page.evaluate('location.pathname'), '/');
+      assert.equal(await page.evaluate('document.activeElement?.tagName'), 'H1', 'the heading has the focus');
+    });
+  },
+
+  // Around and behind the page everything is RGB 32, 32, 32.
+  async 'dark-background'() {
+    await withApp(appBinary, {}, async (page) => {
+      await page.waitFor(`!!document.querySelector(${JSON.stringify(startupPage)})`);
+      const { data } = await page.send('Page.captureScreenshot', { format: 'png' });
+      const shot = decodePng(Buffer.from(data, 'base64'));
+      assert.ok(shot.width > 700 && shot.height > 500, `screenshot of ${shot.width} x ${shot.height}`);
+      for (const [x, y] of [[2, 2], [shot.width - 3, shot.height - 3], [shot.width - 3, 2], [2, shot.height - 3]])
+        assert.deepEqual(shot.pixel(x, y), [32, 32, 32], `pixel at ${x}, ${y}`);
+    });
+  },
+
+  // The menu's About opens the About page from the workspace (not during
+  // start-up), and its button returns to the workspace.
+  async 'about-menu'() {
+    const folder = mkdtempSync(join(tmpdir(), 'quorvel-e2e-menu-'));
+    const fifo = join(folder, 'menu');
+    execFileSync('mkfifo', [fifo]);
+    try {
+      await withApp(controlledBinary, { env: { QUORVEL_E2E_MENU_FIFO: fifo } }, async (page, app) => {
+        const choose = menuControl(app, fifo);
+        await page.waitFor(`!!document.querySelector(${JSON.stringify(startupPage)})`);
+
+        await choose('quorvel.action.about');
+        await sleep(300);
+        assert.ok(await page.evaluate(`!!document.querySelector(${JSON.stringify(startupPage)})`), 'start-up ignores the menu');
+
+        await page.click('button[data-action=continue]');
+        await page.waitFor(`!!document.querySelector('[data-main-layout] [data-page=workspace]')`);
+        const historyBefore = await page.evaluate('history.length');
+
+        await choose('quorvel.action.about');
+        await page.waitFor(`!!document.querySelector('[data-main-layout] pre.about-text')`);
+        await page.waitFor(`location.pathname === '/about' && history.length === ${historyBefore + 1}`);
+        assert.match(await page.text('.about-version'), /^Version \d+\.\d+\.\d+$/);
+        assert.match(await page.text('pre.about-text'), /whisper\.cpp/);
+
+        await page.click('button.about-return');
+        await page.waitFor(`!!document.querySelector('[data-main-layout] [data-page=workspace]')`);
+        await page.waitFor(`location.pathname === '/workspace' && history.length === ${historyBefore + 2}`);
+      });
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
+  },
+};
+
+const run = cases[caseName];
+if (!run) throw new Error(`unknown case ${caseName}`);
+await run();
+console.log(`${caseName}: passed`);
