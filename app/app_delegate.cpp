@@ -2,9 +2,9 @@
 
 #include "app/app_menu_commands.h"
 #include "app/maui_program.h"
+#include "platform/device/browser.h"
 #include "platform/host/errors.h"
 
-#include <QDesktopServices>
 #include <QUrl>
 #include <QtGlobal>
 
@@ -12,6 +12,22 @@
 #include <string>
 
 namespace quorvel {
+namespace {
+
+// Runs on its own once started; whether a page opened is not reported, and a
+// failure is only logged: nothing in a menu can show it.
+QCoro::Task<> OpenSupportPage() {
+    try {
+        co_await platform::Browser::Default().OpenAsync(QUrl(QString::fromUtf8(SupportUrl)),
+                                                        platform::BrowserLaunchMode::SystemPreferred);
+    } catch (const std::exception& error) {
+        qWarning("Could not open the support page %s: %s", SupportUrl, error.what());
+    } catch (...) {
+        qWarning("Could not open the support page %s.", SupportUrl);
+    }
+}
+
+}  // namespace
 
 MauiApp AppDelegate::CreateMauiApp() const { return MauiProgram::CreateMauiApp(); }
 
@@ -48,10 +64,7 @@ QString AppDelegate::GetMenuIdentifier(MenuIdentifier identifier) {
 
 void AppDelegate::OpenSupport() noexcept {
     try {
-        if (!QDesktopServices::openUrl(QUrl(QString::fromUtf8(SupportUrl))))
-            qWarning("Could not open the support page %s.", SupportUrl);
-    } catch (const std::exception& error) {
-        qWarning("Could not open the support page %s: %s", SupportUrl, error.what());
+        OpenSupportPage();
     } catch (...) {
         qWarning("Could not open the support page %s.", SupportUrl);
     }
