@@ -5,6 +5,7 @@
 #include "app/startup/preferences_release_cache_store.h"
 #include "core/mac_audio_playback_service.h"
 #include "core/mac_audio_recorder_service.h"
+#include "core/whisper_local_service.h"
 #include "platform/host/errors.h"
 #include "platform/host/service_collection.h"
 #include "update/release_manager_api_client.h"
@@ -44,6 +45,8 @@ MauiApp MauiProgram::CreateMauiApp(const platform::FileSystem& fileSystem) {
 
     services.AddSingleton<IAudioRecorderService, MacAudioRecorderService>();
     services.AddSingleton<IAudioPlaybackService, MacAudioPlaybackService>();
+    // Made when the workspace first asks; its constructor provisions and loads the model.
+    services.AddSingleton<WhisperLocalService>();
     services.AddSingleton<IFileSaver>(std::make_shared<FileSaver>());
     services.AddSingleton<IInstalledVersionProvider, MauiInstalledVersionProvider>();
     const auto options = CreateReleaseOptions();

@@ -2,6 +2,7 @@
 #include "app/maui_program.h"
 #include "core/audio_playback_service.h"
 #include "core/audio_recorder_service.h"
+#include "core/whisper_local_service.h"
 #include "platform/host/errors.h"
 #include "update/i_installed_version_provider.h"
 #include "update/i_platform_resolver.h"
@@ -55,6 +56,7 @@ TEST_F(MauiProgramTest, BuildingTheHostCreatesNoService) {
     auto& services = app.Services();
     EXPECT_FALSE(services.IsCreated<IAudioRecorderService>());
     EXPECT_FALSE(services.IsCreated<IAudioPlaybackService>());
+    EXPECT_FALSE(services.IsCreated<WhisperLocalService>());
     EXPECT_FALSE(services.IsCreated<update::IUpdateService>());
 }
 
