@@ -3,6 +3,7 @@
 #include "core/speech_errors.h"
 #include "core/whisper_parameters.h"
 
+#include <ggml-backend.h>
 #include <whisper.h>
 
 #include <mutex>
@@ -90,8 +91,13 @@ private:
 }  // namespace
 
 std::unique_ptr<SpeechModel> WhisperEngine::LoadModel(const std::string& path) {
-    static std::once_flag quietLog;
-    std::call_once(quietLog, [] { whisper_log_set(&DropLogLine, nullptr); });
+    static std::once_flag setUp;
+    std::call_once(setUp, [] {
+        whisper_log_set(&DropLogLine, nullptr);
+        // ggml's CPU back end is built once per processor family; this loads
+        // the best one for the running processor.
+        ggml_backend_load_all();
+    });
     ContextPtr context(whisper_init_from_file_with_params_no_state(path.c_str(), WhisperContextParameters()));
     if (!context) return nullptr;
     return std::make_unique<WhisperModel>(std::move(context));

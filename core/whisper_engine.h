@@ -8,8 +8,8 @@ namespace quorvel {
 
 class WhisperEngine final : public SpeechEngine {
 public:
-    // Drops whisper.cpp's and ggml's log lines, once per process, before the
-    // first load.
+    // Before the first load of the process: drops whisper.cpp's and ggml's
+    // log lines and loads ggml's CPU back end for this processor.
     std::unique_ptr<SpeechModel> LoadModel(const std::string& path) override;
 };
 

@@ -104,6 +104,8 @@ struct FailedProvisioning {
     std::function<void(const AppFolders&, FakeSpeechEngine&)> arrange;
 };
 
+void PrintTo(const FailedProvisioning& c, std::ostream* out) { *out << c.name; }
+
 class FailedProvisioningTest : public SpeechServiceTest,
                                public ::testing::WithParamInterface<FailedProvisioning> {};
 
@@ -155,6 +157,8 @@ struct SegmentCase {
     std::vector<TranscriptionSegment> kept;
     std::vector<TimeSpan> processed;  // every report, Total being the duration
 };
+
+void PrintTo(const SegmentCase& c, std::ostream* out) { *out << c.name; }
 
 class SegmentHandlingTest : public SpeechServiceTest, public ::testing::WithParamInterface<SegmentCase> {};
 
@@ -258,6 +262,8 @@ struct PromptCase {
     std::optional<QString> prompt;
     std::optional<std::string> initialPrompt;
 };
+
+void PrintTo(const PromptCase& c, std::ostream* out) { *out << c.name; }
 
 class PromptTest : public SpeechServiceTest, public ::testing::WithParamInterface<PromptCase> {};
 
