@@ -1,5 +1,6 @@
 #include "core/mac_audio_playback_service.h"
 
+#include "core/audio_service_failure.h"
 #include "core/player_time.h"
 #include "core/wav_audio_player.h"
 #include "platform/device/main_thread.h"
@@ -14,10 +15,6 @@ namespace {
 
 using platform::DescriptionOr;
 using platform::MainThread;
-
-[[noreturn]] void Fail(const QString& message) {
-    throw InvalidOperation(message.toStdString());
-}
 
 }  // namespace
 
@@ -84,10 +81,8 @@ void MacAudioPlaybackService::LoadStep(const QString& path) {
     if (!QFileInfo(path).isFile())
         throw FileNotFound(QStringLiteral("%1: %2").arg(QString::fromUtf8(FileNotFoundText), path).toStdString());
 
-    if (auto error = sharedSession_.SetCategory(platform::AudioSessionCategory::Playback))
-        Fail(QString::fromUtf8(CategoryErrorPrefix) + DescriptionOr(error));
-    if (auto error = sharedSession_.SetActive(true))
-        Fail(QString::fromUtf8(ActivationErrorPrefix) + DescriptionOr(error));
+    EnterAudioSession(sharedSession_, platform::AudioSessionCategory::Playback,
+                      {CategoryErrorPrefix, ActivationErrorPrefix});
 
     AudioPlayerCreation created = createPlayer_(QUrl::fromLocalFile(path));
     player_ = std::move(created.Player);
@@ -95,17 +90,17 @@ void MacAudioPlaybackService::LoadStep(const QString& path) {
         const QString message = DescriptionOr(created.Error, QString::fromUtf8(OpenFallbackText));
         player_.reset();
         DeactivateSession();
-        Fail(message);
+        FailAudioOperation(message);
     }
     if (!player_->PrepareToPlay()) {
         UnloadCore();
-        Fail(QString::fromUtf8(PrepareFailedText));
+        FailAudioOperation(QString::fromUtf8(PrepareFailedText));
     }
 }
 
 void MacAudioPlaybackService::PlayStep() {
-    if (!player_) Fail(QString::fromUtf8(NothingLoadedText));
-    if (!player_->Play()) Fail(QString::fromUtf8(PlayFailedText));
+    if (!player_) FailAudioOperation(QString::fromUtf8(NothingLoadedText));
+    if (!player_->Play()) FailAudioOperation(QString::fromUtf8(PlayFailedText));
 }
 
 void MacAudioPlaybackService::PauseStep() {

@@ -1,9 +1,9 @@
 #include "core/mac_audio_recorder_service.h"
 
 #include "core/application_files.h"
+#include "core/audio_service_failure.h"
 #include "core/pcm_audio_recorder.h"
 #include "platform/device/main_thread.h"
-#include "platform/host/errors.h"
 
 #include <QCoroTimer>
 #include <QDir>
@@ -19,10 +19,6 @@ namespace {
 
 using platform::DescriptionOr;
 using platform::MainThread;
-
-[[noreturn]] void Fail(const QString& message) {
-    throw InvalidOperation(message.toStdString());
-}
 
 }  // namespace
 
@@ -53,7 +49,7 @@ AudioSettings MacAudioRecorderService::RecordingSettings() {
 }
 
 QCoro::Task<> MacAudioRecorderService::StartAsync() {
-    if (!co_await RequestPermissionAsync()) Fail(QString::fromUtf8(PermissionDeniedText));
+    if (!co_await RequestPermissionAsync()) FailAudioOperation(QString::fromUtf8(PermissionDeniedText));
     co_await MainThread::InvokeOnMainThreadAsync([this] { StartStep(); });
 }
 
@@ -70,8 +66,8 @@ QCoro::Task<QString> MacAudioRecorderService::StopAsync() {
     recordingPath_.reset();
 
     if (!path || path->trimmed().isEmpty() || !QFileInfo(*path).isFile())
-        Fail(QString::fromUtf8(NoRecordingFileText));
-    if (QFileInfo(*path).size() <= EmptyRecordingSize) Fail(QString::fromUtf8(EmptyRecordingText));
+        FailAudioOperation(QString::fromUtf8(NoRecordingFileText));
+    if (QFileInfo(*path).size() <= EmptyRecordingSize) FailAudioOperation(QString::fromUtf8(EmptyRecordingText));
     co_return *path;
 }
 
@@ -88,10 +84,8 @@ void MacAudioRecorderService::StopAndDisposeRecorder() {
 void MacAudioRecorderService::StartStep() {
     StopAndDisposeRecorder();
     session_ = &sharedSession_;
-    if (auto error = session_->SetCategory(platform::AudioSessionCategory::Record))
-        Fail(QString::fromUtf8(CategoryErrorPrefix) + DescriptionOr(error));
-    if (auto error = session_->SetActive(true))
-        Fail(QString::fromUtf8(ActivationErrorPrefix) + DescriptionOr(error));
+    EnterAudioSession(*session_, platform::AudioSessionCategory::Record,
+                      {CategoryErrorPrefix, ActivationErrorPrefix});
 
     const QString folder = ApplicationCacheFolder(fileSystem_);
     if (!QDir().mkpath(folder))
@@ -102,14 +96,15 @@ void MacAudioRecorderService::StartStep() {
 
     AudioRecorderCreation created = createRecorder_(QUrl::fromLocalFile(*recordingPath_), RecordingSettings());
     recorder_ = std::move(created.Recorder);
-    if (created.Error || !recorder_) Fail(DescriptionOr(created.Error, QString::fromUtf8(CreationFallbackText)));
+    if (created.Error || !recorder_)
+        FailAudioOperation(DescriptionOr(created.Error, QString::fromUtf8(CreationFallbackText)));
     if (!recorder_->PrepareToRecord()) {
         StopAndDisposeRecorder();
-        Fail(QString::fromUtf8(PrepareFailedText));
+        FailAudioOperation(QString::fromUtf8(PrepareFailedText));
     }
     if (!recorder_->Record()) {
         StopAndDisposeRecorder();
-        Fail(QString::fromUtf8(RecordFailedText));
+        FailAudioOperation(QString::fromUtf8(RecordFailedText));
     }
 }
 

@@ -1,0 +1,18 @@
+#include "core/audio_service_failure.h"
+
+#include "platform/audio/audio_error.h"
+#include "platform/host/errors.h"
+
+namespace quorvel {
+
+void FailAudioOperation(const QString& message) { throw InvalidOperation(message.toStdString()); }
+
+void EnterAudioSession(platform::AudioSession& session, platform::AudioSessionCategory category,
+                       AudioSessionErrorPrefixes prefixes) {
+    if (auto error = session.SetCategory(category))
+        FailAudioOperation(QString::fromUtf8(prefixes.Category) + platform::DescriptionOr(error));
+    if (auto error = session.SetActive(true))
+        FailAudioOperation(QString::fromUtf8(prefixes.Activation) + platform::DescriptionOr(error));
+}
+
+}  // namespace quorvel
