@@ -1,9 +1,9 @@
 #include "app/app_delegate.h"
 
 #include "app/app_menu_commands.h"
-#include "app/maui_program.h"
+#include "app/composition_root.h"
 #include "platform/device/browser.h"
-#include "platform/host/errors.h"
+#include "base/errors.h"
 
 #include <QUrl>
 #include <QtGlobal>
@@ -29,7 +29,7 @@ QCoro::Task<> OpenSupportPage() {
 
 }  // namespace
 
-MauiApp AppDelegate::CreateMauiApp() const { return MauiProgram::CreateMauiApp(); }
+ApplicationHost AppDelegate::CreateApplicationHost() const { return CompositionRoot::CreateApplicationHost(); }
 
 void AppDelegate::BuildMenu(MenuBuilder& builder) const {
     if (builder.System() != MenuSystem::Main) return;

@@ -1,6 +1,6 @@
 #include "app/file_saver.h"
 
-#include "platform/host/errors.h"
+#include "base/errors.h"
 
 #include <QApplication>
 #include <QDir>

@@ -17,8 +17,10 @@ void ApplyPageBackground(QWidget& widget) {
     widget.setAutoFillBackground(true);
 }
 
-MainPage::MainPage(const platform::FileSystem& fileSystem, QWidget* parent)
-    : QWidget(parent), webView_(new platform::WebViewHost(this)) {
+MainPage::MainPage(platform::ServiceProvider& services, QWidget* parent)
+    : QWidget(parent),
+      webView_(new platform::WebViewHost(this)),
+      pageServices_{services, webView_->Navigation(), webView_->Js()} {
     ApplyPageBackground(*this);
     ApplyPageBackground(*webView_);
     // What the web view paints before and around the page's own content.
@@ -29,7 +31,7 @@ MainPage::MainPage(const platform::FileSystem& fileSystem, QWidget* parent)
     layout->addWidget(webView_);
 
     router_ = std::make_shared<platform::Router>(
-        components::Routes::Table(webView_->Navigation(), fileSystem), webView_->Navigation(), &webView_->Js());
+        components::Routes::Table(pageServices_), webView_->Navigation(), &webView_->Js());
     webView_->Start(router_);
 }
 

@@ -2,7 +2,8 @@
 // The window's only content: the web view showing the component UI, rooted
 // at the router over Routes. Dark (RGB 32, 32, 32) before and around the web
 // content, so no white flashes while the page loads. Main thread only.
-#include "platform/device/file_system.h"
+#include "platform/host/service_provider.h"
+#include "platform/ui/page_services.h"
 #include "platform/ui/router.h"
 #include "platform/ui/web_view_host.h"
 
@@ -22,7 +23,8 @@ void ApplyPageBackground(QWidget& widget);
 class MainPage : public QWidget {
     Q_OBJECT
 public:
-    explicit MainPage(const platform::FileSystem& fileSystem, QWidget* parent = nullptr);
+    // Pages get their services from `services`, which must outlive the page.
+    explicit MainPage(platform::ServiceProvider& services, QWidget* parent = nullptr);
     ~MainPage() override;
 
     platform::WebViewHost& WebView() { return *webView_; }
@@ -33,6 +35,7 @@ public:
 
 private:
     platform::WebViewHost* webView_;
+    platform::PageServices pageServices_;
     std::shared_ptr<platform::Router> router_;
 };
 

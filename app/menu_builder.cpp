@@ -1,6 +1,6 @@
 #include "app/menu_builder.h"
 
-#include "platform/host/errors.h"
+#include "base/errors.h"
 
 #include <algorithm>
 

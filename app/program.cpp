@@ -28,9 +28,9 @@ int Program::Run(int argc, char** argv, const std::function<void(QMainWindow&)>&
 
     AppDelegate delegate;
     // Declared first, so it goes last: services outlive the window and its pages.
-    const MauiApp host = delegate.CreateMauiApp();
+    const ApplicationHost host = delegate.CreateApplicationHost();
     App app;
-    auto window = app.CreateWindow(platform::FileSystem::Current());
+    auto window = app.CreateWindow(host.Services());
 
     MenuBuilder menu(MenuSystem::Main,
                      StandardMenuBar(QString::fromUtf8(AppFolderName), [&window] { window->close(); }));

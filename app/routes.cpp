@@ -11,21 +11,20 @@
 
 namespace quorvel::components {
 
-platform::RouteTable Routes::Table(platform::NavigationManager& navigation,
-                                   const platform::FileSystem& fileSystem) {
+platform::RouteTable Routes::Table(const platform::PageServices& page) {
     using namespace layout;
     using namespace pages;
     platform::RouteTable routes;
     routes
-        .AddLayout<MainLayout>([&navigation] {
-            return std::make_shared<MainLayout>(navigation, AppMenuCommands::AboutRequested,
+        .AddLayout<MainLayout>([&page] {
+            return std::make_shared<MainLayout>(page.Navigation, AppMenuCommands::AboutRequested,
                                                 AppMenuCommands::UpdateCheckRequested);
         })
         .AddLayout<StartupLayout>([] { return std::make_shared<StartupLayout>(); })
         .SetDefaultLayout<MainLayout>()
-        .AddPage(StartupRoute, [&navigation] { return std::make_shared<StartupStandIn>(navigation); })
+        .AddPage(StartupRoute, [&page] { return std::make_shared<StartupStandIn>(page); })
         .AddPage(WorkspaceRoute, [] { return std::make_shared<WorkspaceStandIn>(); })
-        .AddPage(AboutRoute, [&navigation, &fileSystem] { return std::make_shared<About>(navigation, fileSystem); })
+        .AddPage(AboutRoute, [&page] { return std::make_shared<About>(page); })
         .SetNotFound([] { return std::make_shared<NotFound>(); })
         .SetFocusSelector(FocusSelector);
     return routes;

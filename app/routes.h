@@ -2,8 +2,7 @@
 // The route table of the component UI: every page with its address and
 // layout. MainLayout is the default; the start-up page names StartupLayout.
 // After each navigation the first element matching FocusSelector gets focus.
-#include "platform/device/file_system.h"
-#include "platform/ui/navigation_manager.h"
+#include "platform/ui/page_services.h"
 #include "platform/ui/route_table.h"
 
 namespace quorvel::components {
@@ -14,10 +13,8 @@ public:
 
     static constexpr auto FocusSelector = "h1";
 
-    // Pages are made on each navigation; they use `navigation` and
-    // `fileSystem`, which must outlive the router.
-    static platform::RouteTable Table(platform::NavigationManager& navigation,
-                                      const platform::FileSystem& fileSystem);
+    // Pages are made on each navigation from `page`, which must outlive the router.
+    static platform::RouteTable Table(const platform::PageServices& page);
 };
 
 }  // namespace quorvel::components

@@ -1,7 +1,7 @@
 #include "core/audio_service_failure.h"
 
 #include "platform/audio/audio_error.h"
-#include "platform/host/errors.h"
+#include "base/errors.h"
 
 namespace quorvel {
 

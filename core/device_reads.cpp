@@ -1,6 +1,6 @@
 #include "core/device_reads.h"
 
-#include "platform/host/errors.h"
+#include "base/errors.h"
 
 #include <algorithm>
 #include <array>

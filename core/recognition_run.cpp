@@ -1,7 +1,7 @@
 #include "core/recognition_run.h"
 
 #include "core/speech_errors.h"
-#include "platform/host/errors.h"
+#include "base/errors.h"
 
 namespace quorvel {
 

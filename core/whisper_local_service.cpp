@@ -6,7 +6,7 @@
 #include "core/thread_pool_task.h"
 #include "core/wav_sample_reader.h"
 #include "core/whisper_engine.h"
-#include "platform/host/errors.h"
+#include "base/errors.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "update/async_gate.h"
 
-#include "platform/host/errors.h"
+#include "base/errors.h"
 
 #include <QCoroSignal>
 

@@ -1,6 +1,6 @@
 #include "update/http_connection.h"
 
-#include "platform/host/errors.h"
+#include "base/errors.h"
 #include "update/http_errors.h"
 
 #include <QSslSocket>

@@ -6,7 +6,7 @@ namespace quorvel::update {
 
 enum class PlatformOperatingSystem : std::int32_t {
     Windows = 0,
-    MacOS = 1,  // a Mac Catalyst build counts as macOS
+    MacOS = 1,
     Linux = 2,
     Unknown = 3,
 };

@@ -1,6 +1,6 @@
 #include "update/release_manager_options.h"
 
-#include "platform/host/errors.h"
+#include "base/errors.h"
 #include "update/text_checks.h"
 #include "update/update_texts.h"
 

@@ -13,7 +13,7 @@ PlatformResolution RuntimePlatformResolver::ResolveCurrent() {
 PlatformOperatingSystem RuntimePlatformResolver::ResolveOperatingSystem() {
 #if defined(Q_OS_WIN)
     return PlatformOperatingSystem::Windows;
-#elif defined(Q_OS_MACOS) || defined(Q_OS_MACCATALYST)
+#elif defined(Q_OS_MACOS)
     return PlatformOperatingSystem::MacOS;
 #elif defined(Q_OS_LINUX)
     return PlatformOperatingSystem::Linux;

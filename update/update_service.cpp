@@ -1,6 +1,6 @@
 #include "update/update_service.h"
 
-#include "platform/host/errors.h"
+#include "base/errors.h"
 #include "update/http_errors.h"
 #include "update/json_error.h"
 #include "update/semantic_version.h"

@@ -25,13 +25,13 @@ QString S(const char* text) { return QString::fromUtf8(text); }
 
 }  // namespace
 
-About::About(platform::NavigationManager& navigation, const platform::FileSystem& fileSystem)
-    : navigation_(navigation), fileSystem_(fileSystem) {}
+About::About(const platform::PageServices& page)
+    : navigation_(page.Navigation), fileSystem_(page.Services.GetRequiredService<platform::FileSystem>()) {}
 
 QCoro::Task<> About::OnInitializedAsync() {
     try {
         // The stream closes when it goes out of scope, whether reading worked or not.
-        const auto stream = co_await fileSystem_.OpenAppPackageFileAsync(S(AboutTextFileName));
+        const auto stream = co_await fileSystem_->OpenAppPackageFileAsync(S(AboutTextFileName));
         const auto bytes = stream->readAll();
         if (const auto* file = qobject_cast<QFileDevice*>(stream.get()); file && file->error() != QFileDevice::NoError)
             throw std::runtime_error(file->errorString().toStdString());

@@ -3,7 +3,7 @@
 // application, with a button back to the workspace. Main thread only.
 #include "platform/device/file_system.h"
 #include "platform/ui/component.h"
-#include "platform/ui/navigation_manager.h"
+#include "platform/ui/page_services.h"
 
 #include <QString>
 
@@ -16,7 +16,7 @@ inline constexpr auto AboutLoadErrorText = "The information about Quorvel could 
 
 class About : public platform::Component {
 public:
-    About(platform::NavigationManager& navigation, const platform::FileSystem& fileSystem);
+    explicit About(const platform::PageServices& page);
 
     void Render(platform::HtmlBuilder& html) override;
     // Reads the packaged text: UTF-8 unless a byte-order mark names another encoding.
@@ -26,7 +26,7 @@ public:
 
 private:
     platform::NavigationManager& navigation_;
-    const platform::FileSystem& fileSystem_;
+    std::shared_ptr<const platform::FileSystem> fileSystem_;
     QString aboutText_;
     QString loadError_;
     bool isLoading_ = true;

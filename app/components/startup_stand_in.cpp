@@ -6,7 +6,7 @@
 
 namespace quorvel::components::pages {
 
-StartupStandIn::StartupStandIn(platform::NavigationManager& navigation) : navigation_(navigation) {}
+StartupStandIn::StartupStandIn(const platform::PageServices& page) : navigation_(page.Navigation) {}
 
 void StartupStandIn::Render(platform::HtmlBuilder& html) {
     html.Open("div").Attr("class", "stand-in").Attr("data-page", "startup");

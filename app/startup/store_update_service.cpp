@@ -1,7 +1,7 @@
 #include "app/startup/store_update_service.h"
 
 #include "app/startup/update_adapter_texts.h"
-#include "platform/host/errors.h"
+#include "base/errors.h"
 
 namespace quorvel::services::updates {
 

@@ -1,6 +1,6 @@
 #include "platform/device/file_system.h"
 
-#include "platform/host/errors.h"
+#include "base/errors.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // Process-wide singletons by type. Each is created on first request, on the
 // thread that asks, exactly once; every later request, from any thread, gets
 // the same instance. Services live as long as the provider.
-#include "platform/host/errors.h"
+#include "base/errors.h"
 
 #include <functional>
 #include <memory>

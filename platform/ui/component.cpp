@@ -1,7 +1,7 @@
 #include "platform/ui/component.h"
 
 #include "platform/device/main_thread.h"
-#include "platform/host/errors.h"
+#include "base/errors.h"
 #include "platform/ui/renderer.h"
 
 namespace quorvel::platform {

@@ -1,7 +1,7 @@
 #include "app/app_delegate.h"
 #include "app/app_menu_commands.h"
 #include "app/standard_menu_bar.h"
-#include "platform/host/errors.h"
+#include "base/errors.h"
 
 #include <gmock/gmock.h>
 

@@ -1,7 +1,8 @@
 #include "app/app.h"
+#include "app/composition_root.h"
 #include "app/main_page.h"
 #include "core/application_files.h"
-#include "platform/host/errors.h"
+#include "base/errors.h"
 #include "platform/ui/web_view_host.h"
 
 #include <gmock/gmock.h>
@@ -19,12 +20,13 @@ namespace {
 class AppWindowTest : public ::testing::Test {
 protected:
     QTemporaryDir folder_;
-    platform::FileSystem fileSystem_{folder_.path(), folder_.path()};
+    platform::FileSystem fileSystem_{folder_.path(), QStringLiteral(QUORVEL_PACKAGE_DIR)};
+    ApplicationHost host_ = CompositionRoot::CreateApplicationHost(fileSystem_);
 };
 
 TEST_F(AppWindowTest, OpensAt1000By700AndNeverSmallerThan720By540) {
     App app;
-    const auto window = app.CreateWindow(fileSystem_);
+    const auto window = app.CreateWindow(host_.Services());
     EXPECT_EQ(window->size(), QSize(1000, 700));
     EXPECT_EQ(window->minimumSize(), QSize(720, 540));
     window->resize(300, 200);
@@ -33,20 +35,20 @@ TEST_F(AppWindowTest, OpensAt1000By700AndNeverSmallerThan720By540) {
 
 TEST_F(AppWindowTest, TitleIsTheApplicationCacheFolderName) {
     App app;
-    const auto window = app.CreateWindow(fileSystem_);
+    const auto window = app.CreateWindow(host_.Services());
     EXPECT_EQ(window->windowTitle(), QDir(ApplicationCacheFolder(fileSystem_)).dirName());
     EXPECT_EQ(window->windowTitle(), QString::fromUtf8(AppFolderName));
 }
 
 TEST_F(AppWindowTest, OnlyOneWindowIsEverMade) {
     App app;
-    const auto window = app.CreateWindow(fileSystem_);
-    EXPECT_THROW(app.CreateWindow(fileSystem_), InvalidOperation);
+    const auto window = app.CreateWindow(host_.Services());
+    EXPECT_THROW(app.CreateWindow(host_.Services()), InvalidOperation);
 }
 
 TEST_F(AppWindowTest, EverythingBehindThePageIsDark) {
     App app;
-    const auto window = app.CreateWindow(fileSystem_);
+    const auto window = app.CreateWindow(host_.Services());
     auto* page = qobject_cast<MainPage*>(window->centralWidget());
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->WebView().page()->backgroundColor(), PageBackgroundColor);

@@ -1,5 +1,5 @@
 #include "app/file_saver.h"
-#include "platform/host/errors.h"
+#include "base/errors.h"
 #include "support/event_loop.h"
 
 #include <gmock/gmock.h>

@@ -1,7 +1,7 @@
 // The recorder and the player on real Qt audio devices (PulseAudio's null
 // source and sink on machines without sound hardware).
-#include "core/mac_audio_playback_service.h"
-#include "core/mac_audio_recorder_service.h"
+#include "core/qt_audio_playback_service.h"
+#include "core/qt_audio_recorder_service.h"
 #include "core/pcm_audio_recorder.h"
 #include "core/wav_format.h"
 #include "core/wav_sample_reader.h"
@@ -49,7 +49,7 @@ protected:
 
 class RecorderDeviceTest : public AudioDeviceTest {
 protected:
-    MacAudioRecorderService recorder{session, std::make_shared<platform::RecordPermission>(),
+    QtAudioRecorderService recorder{session, std::make_shared<platform::RecordPermission>(),
                                      platform::FileSystem(folder.path(), folder.path()), &PcmAudioRecorder::Create};
 };
 
@@ -81,7 +81,7 @@ TEST_F(RecorderDeviceTest, RecordsHalfASecondThatTheWavReaderReads) {
 
     // The player takes the recording too, at its exact length (less the tick
     // that the truncation of the player's seconds may drop).
-    MacAudioPlaybackService player;
+    QtAudioPlaybackService player;
     test::wait(player.LoadAsync(path));
     const std::int64_t ticks = static_cast<std::int64_t>(samples.size()) * 625;
     EXPECT_GE(player.Duration().Ticks(), ticks - 1);
@@ -107,7 +107,7 @@ TEST_F(RecorderDeviceTest, ARecordingCutShortByANewStartIsStillAWholeFile) {
 
 class PlayerDeviceTest : public AudioDeviceTest {
 protected:
-    MacAudioPlaybackService player;  // the shared session and the default output
+    QtAudioPlaybackService player;  // the shared session and the default output
     QString path = folder.filePath("tone.wav");
 };
 

@@ -1,10 +1,10 @@
 // The recorder and the player on a machine with no audio devices at all:
 // both fail with a clear message, at once.
-#include "core/mac_audio_playback_service.h"
-#include "core/mac_audio_recorder_service.h"
+#include "core/qt_audio_playback_service.h"
+#include "core/qt_audio_recorder_service.h"
 #include "core/pcm_audio_recorder.h"
 #include "platform/audio/audio_session.h"
-#include "platform/host/errors.h"
+#include "base/errors.h"
 #include "support/task_error.h"
 #include "support/wav_fixture.h"
 
@@ -27,12 +27,12 @@ public:
 
 TEST(AudioWithoutDevices, RecordingFailsForWantOfAnInput) {
     QTemporaryDir cache;
-    MacAudioRecorderService recorder(platform::AudioSession::SharedInstance(),
+    QtAudioRecorderService recorder(platform::AudioSession::SharedInstance(),
                                      std::make_shared<platform::RecordPermission>(),
                                      platform::FileSystem(cache.path(), cache.path()), &PcmAudioRecorder::Create);
     EXPECT_EQ(test::ErrorOf<InvalidOperation>(recorder.StartAsync()), "No audio input device is available.");
     EXPECT_EQ(test::ErrorOf<InvalidOperation>(recorder.StopAsync()),
-              std::string(MacAudioRecorderService::NoRecordingFileText));
+              std::string(QtAudioRecorderService::NoRecordingFileText));
     EXPECT_FALSE(platform::AudioSession::SharedInstance().IsActive());
 }
 
@@ -40,7 +40,7 @@ TEST(AudioWithoutDevices, LoadingFailsForWantOfAnOutput) {
     QTemporaryDir folder;
     const QString path = folder.filePath("tone.wav");
     test::WavFixture().Samples({0, 1000, 0, -1000}).WriteTo(path);
-    MacAudioPlaybackService player;
+    QtAudioPlaybackService player;
     EXPECT_EQ(test::ErrorOf<InvalidOperation>(player.LoadAsync(path)), "No audio output device is available.");
     EXPECT_FALSE(player.IsLoaded());
     EXPECT_FALSE(platform::AudioSession::SharedInstance().IsActive());

@@ -2,7 +2,7 @@
 // any audio device is looked for.
 #include "core/pcm_audio_recorder.h"
 
-#include "core/mac_audio_recorder_service.h"
+#include "core/qt_audio_recorder_service.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -22,7 +22,7 @@ class PcmAudioRecorderRefusalTest : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(PcmAudioRecorderRefusalTest, GivesNoRecorderAndSaysWhy) {
     QTemporaryDir folder;
-    AudioSettings settings = MacAudioRecorderService::RecordingSettings();
+    AudioSettings settings = QtAudioRecorderService::RecordingSettings();
     QUrl url = QUrl::fromLocalFile(folder.filePath("r.wav"));
     GetParam().change(settings, url);
 

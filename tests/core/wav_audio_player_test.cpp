@@ -1,11 +1,11 @@
 // Files the player cannot open, through the service and the real player:
 // these fail before any audio device is looked for.
-#include "core/mac_audio_playback_service.h"
+#include "core/qt_audio_playback_service.h"
 #include "core/wav_audio_player.h"
 #include "core/wav_format.h"
 
 #include "audio_test_doubles.h"
-#include "platform/host/errors.h"
+#include "base/errors.h"
 #include "support/task_error.h"
 #include "support/wav_fixture.h"
 
@@ -47,7 +47,7 @@ TEST_P(WavAudioPlayerOpenTest, FailsWithTheReasonAndLeavesTheSessionInactive) {
     file.write(GetParam().bytes);
     file.close();
     test::ScriptedAudioSession session;
-    MacAudioPlaybackService player(session, &WavAudioPlayer::FromUrl);
+    QtAudioPlaybackService player(session, &WavAudioPlayer::FromUrl);
 
     const std::string expected = GetParam().message.empty() ? HeaderError(GetParam().bytes) : GetParam().message;
     EXPECT_EQ(test::ErrorOf<InvalidOperation>(player.LoadAsync(path)), expected);

@@ -1,7 +1,7 @@
 #include "core/wav_sample_reader.h"
 
 #include "core/audio_errors.h"
-#include "platform/host/errors.h"
+#include "base/errors.h"
 #include "support/event_loop.h"
 #include "support/sparse_device.h"
 #include "support/trickle_device.h"

@@ -2,7 +2,7 @@
 #include "core/audio_errors.h"
 #include "core/speech_errors.h"
 #include "core/whisper_local_service.h"
-#include "platform/host/errors.h"
+#include "base/errors.h"
 #include "support/app_folders.h"
 #include "support/event_loop.h"
 #include "support/fake_speech_engine.h"

@@ -5,7 +5,7 @@
 #include "core/speech_errors.h"
 #include "core/wav_sample_reader.h"
 #include "core/whisper_local_service.h"
-#include "platform/host/errors.h"
+#include "base/errors.h"
 #include "support/app_folders.h"
 #include "support/event_loop.h"
 #include "support/progress_log.h"

@@ -8,7 +8,7 @@
 #include "update/update_log.h"
 #include "update/update_texts.h"
 
-#include "platform/host/errors.h"
+#include "base/errors.h"
 #include "support/event_loop.h"
 #include "support/http_server.h"
 

@@ -1,7 +1,7 @@
 #include "update/release_manager_options.h"
 #include "update/update_texts.h"
 
-#include "platform/host/errors.h"
+#include "base/errors.h"
 
 #include <gtest/gtest.h>
 

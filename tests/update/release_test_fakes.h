@@ -3,7 +3,7 @@
 #include "update/clock.h"
 #include "update/i_release_cache_store.h"
 
-#include "platform/host/errors.h"
+#include "base/errors.h"
 
 #include <QtGlobal>
 

@@ -5,7 +5,7 @@
 #include "update/update_texts.h"
 #include "update/waker.h"
 
-#include "platform/host/errors.h"
+#include "base/errors.h"
 #include "support/event_loop.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 #include "app/components/page_routes.h"
 #include "platform/ui/html_builder.h"
 #include "platform/ui/html_serializer.h"
+#include "support/ui/test_page_services.h"
 #include "support/ui/test_renderer.h"
 
 #include <gmock/gmock.h>
@@ -21,7 +22,11 @@ using ::testing::Not;
 
 class AboutTest : public ::testing::Test {
 protected:
-    void SetUp() override { QCoreApplication::setApplicationVersion(QStringLiteral("9.8.7")); }
+    void SetUp() override {
+        QCoreApplication::setApplicationVersion(QStringLiteral("9.8.7"));
+        page_.Registrations().AddSingleton<platform::FileSystem>(
+            std::make_shared<platform::FileSystem>(package_.path(), package_.path()));
+    }
 
     void WriteAboutFile(const QByteArray& bytes) {
         QFile file(QDir(package_.path()).filePath(AboutTextFileName));
@@ -30,7 +35,7 @@ protected:
     }
 
     std::shared_ptr<About> Show() {
-        auto page = std::make_shared<About>(navigation_, fileSystem_);
+        auto page = std::make_shared<About>(page_.Page());
         ui_.Render(page);
         return page;
     }
@@ -38,13 +43,13 @@ protected:
     QString Version() const { return ui_.Find("p.about-version").Text(); }
 
     QTemporaryDir package_;
-    platform::FileSystem fileSystem_{package_.path(), package_.path()};
-    platform::NavigationManager navigation_;
+    test::TestPageServices page_;
+    platform::NavigationManager& navigation_ = page_.Navigation;
     test::TestRenderer ui_;
 };
 
 TEST_F(AboutTest, StartsLoadingWithTheVersionShown) {
-    About page(navigation_, fileSystem_);
+    About page(page_.Page());
     platform::RenderTree tree;
     platform::HtmlBuilder html(tree);
     page.Render(html);

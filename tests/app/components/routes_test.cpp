@@ -8,7 +8,7 @@
 #include "app/components/workspace_stand_in.h"
 #include "app/routes.h"
 #include "platform/ui/router.h"
-#include "support/ui/test_js_runtime.h"
+#include "support/ui/test_page_services.h"
 #include "support/ui/test_renderer.h"
 
 #include <gmock/gmock.h>
@@ -27,11 +27,13 @@ using namespace pages;
 class RoutesTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        page_.Registrations().AddSingleton<platform::FileSystem>(
+            std::make_shared<platform::FileSystem>(package_.path(), package_.path()));
         QObject::connect(&navigation_, &platform::NavigationManager::LocationChanged, &navigation_,
                          [this](const QString& uri, bool pushHistory) {
                              if (pushHistory) history_.push_back(navigation_.ToBaseRelativePath(uri));
                          });
-        router_ = std::make_shared<platform::Router>(Routes::Table(navigation_, fileSystem_), navigation_, &js_);
+        router_ = std::make_shared<platform::Router>(Routes::Table(page_.Page()), navigation_, &js_);
         ui_.Render(router_);
     }
 
@@ -45,9 +47,9 @@ protected:
     QString Path() const { return navigation_.ToBaseRelativePath(navigation_.Uri()); }
 
     QTemporaryDir package_;
-    platform::FileSystem fileSystem_{package_.path(), package_.path()};
-    platform::NavigationManager navigation_;
-    test::TestJsRuntime js_;
+    test::TestPageServices page_;
+    platform::NavigationManager& navigation_ = page_.Navigation;
+    test::TestJsRuntime& js_ = page_.Js;
     test::TestRenderer ui_;
     std::shared_ptr<platform::Router> router_;
     std::vector<QString> history_;

@@ -1,7 +1,7 @@
 #include "app/startup/preferences_release_cache_store.h"
 #include "app/startup/update_adapter_texts.h"
 
-#include "platform/host/errors.h"
+#include "base/errors.h"
 #include "support/event_loop.h"
 #include "update/release_json.h"
 

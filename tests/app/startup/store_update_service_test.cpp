@@ -1,8 +1,8 @@
-#include "app/startup/maui_installed_version_provider.h"
+#include "app/startup/app_info_version_provider.h"
 #include "app/startup/store_update_service.h"
 #include "app/startup/update_adapter_texts.h"
 
-#include "platform/host/errors.h"
+#include "base/errors.h"
 #include "support/event_loop.h"
 
 #include <gtest/gtest.h>
@@ -48,9 +48,9 @@ TEST(StoreUpdateServiceTest, CancelledTokenFailsBeforeTheProviderIsAsked) {
     EXPECT_EQ(provider->calls, 0);
 }
 
-TEST(MauiInstalledVersionProviderTest, PassesTheApplicationVersionOnUnchanged) {
+TEST(AppInfoVersionProviderTest, PassesTheApplicationVersionOnUnchanged) {
     const QString original = QCoreApplication::applicationVersion();
-    MauiInstalledVersionProvider provider;
+    AppInfoVersionProvider provider;
     for (const QString& version : {QStringLiteral("2.0.0-beta.1"), QStringLiteral(" 1.0 ")}) {
         QCoreApplication::setApplicationVersion(version);
         EXPECT_EQ(provider.GetInstalledVersion(), version);

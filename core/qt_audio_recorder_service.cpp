@@ -1,4 +1,4 @@
-#include "core/mac_audio_recorder_service.h"
+#include "core/qt_audio_recorder_service.h"
 
 #include "core/application_files.h"
 #include "core/audio_service_failure.h"
@@ -22,12 +22,12 @@ using platform::MainThread;
 
 }  // namespace
 
-MacAudioRecorderService::MacAudioRecorderService()
-    : MacAudioRecorderService(platform::AudioSession::SharedInstance(),
+QtAudioRecorderService::QtAudioRecorderService()
+    : QtAudioRecorderService(platform::AudioSession::SharedInstance(),
                               std::make_shared<platform::RecordPermission>(), platform::FileSystem::Current(),
                               &PcmAudioRecorder::Create) {}
 
-MacAudioRecorderService::MacAudioRecorderService(platform::AudioSession& sharedSession,
+QtAudioRecorderService::QtAudioRecorderService(platform::AudioSession& sharedSession,
                                                  std::shared_ptr<const platform::RecordPermission> permission,
                                                  platform::FileSystem fileSystem,
                                                  AudioRecorderFactory createRecorder)
@@ -36,7 +36,7 @@ MacAudioRecorderService::MacAudioRecorderService(platform::AudioSession& sharedS
       fileSystem_(std::move(fileSystem)),
       createRecorder_(std::move(createRecorder)) {}
 
-AudioSettings MacAudioRecorderService::RecordingSettings() {
+AudioSettings QtAudioRecorderService::RecordingSettings() {
     return AudioSettings{
         .Format = AudioFormatType::LinearPcm,
         .SampleRate = 16000.0,
@@ -48,12 +48,12 @@ AudioSettings MacAudioRecorderService::RecordingSettings() {
     };
 }
 
-QCoro::Task<> MacAudioRecorderService::StartAsync() {
+QCoro::Task<> QtAudioRecorderService::StartAsync() {
     if (!co_await RequestPermissionAsync()) FailAudioOperation(QString::fromUtf8(PermissionDeniedText));
     co_await MainThread::InvokeOnMainThreadAsync([this] { StartStep(); });
 }
 
-QCoro::Task<QString> MacAudioRecorderService::StopAsync() {
+QCoro::Task<QString> QtAudioRecorderService::StopAsync() {
     const std::optional<QString> path = recordingPath_;
     co_await MainThread::InvokeOnMainThreadAsync([this] { StopStep(); });
     // Lets the file system settle after the recorder let go of the file. A
@@ -71,17 +71,17 @@ QCoro::Task<QString> MacAudioRecorderService::StopAsync() {
     co_return *path;
 }
 
-QCoro::Task<bool> MacAudioRecorderService::RequestPermissionAsync() const {
+QCoro::Task<bool> QtAudioRecorderService::RequestPermissionAsync() const {
     co_return co_await permission_->RequestRecordPermissionAsync();
 }
 
-void MacAudioRecorderService::StopAndDisposeRecorder() {
+void QtAudioRecorderService::StopAndDisposeRecorder() {
     if (!recorder_) return;
     if (recorder_->Recording()) recorder_->Stop();
     recorder_.reset();
 }
 
-void MacAudioRecorderService::StartStep() {
+void QtAudioRecorderService::StartStep() {
     StopAndDisposeRecorder();
     session_ = &sharedSession_;
     EnterAudioSession(*session_, platform::AudioSessionCategory::Record,
@@ -108,7 +108,7 @@ void MacAudioRecorderService::StartStep() {
     }
 }
 
-void MacAudioRecorderService::StopStep() {
+void QtAudioRecorderService::StopStep() {
     StopAndDisposeRecorder();
     if (!session_) return;
     // A failed deactivation changes nothing for the next start.

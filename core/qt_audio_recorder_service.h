@@ -13,7 +13,7 @@
 
 namespace quorvel {
 
-class MacAudioRecorderService final : public IAudioRecorderService {
+class QtAudioRecorderService final : public IAudioRecorderService {
 public:
     static constexpr auto PermissionDeniedText = "Microphone access was denied.";
     static constexpr auto CategoryErrorPrefix = "The audio session cannot be set up for recording: ";
@@ -30,8 +30,8 @@ public:
 
     // The running system: the shared session, the system's permission, the
     // platform cache directory and the default audio input.
-    MacAudioRecorderService();
-    MacAudioRecorderService(platform::AudioSession& sharedSession,
+    QtAudioRecorderService();
+    QtAudioRecorderService(platform::AudioSession& sharedSession,
                             std::shared_ptr<const platform::RecordPermission> permission,
                             platform::FileSystem fileSystem, AudioRecorderFactory createRecorder);
 

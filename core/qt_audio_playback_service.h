@@ -10,7 +10,7 @@
 
 namespace quorvel {
 
-class MacAudioPlaybackService final : public IAudioPlaybackService {
+class QtAudioPlaybackService final : public IAudioPlaybackService {
 public:
     // Followed by ": " and the path.
     static constexpr auto FileNotFoundText = "The audio file was not found";
@@ -22,8 +22,8 @@ public:
     static constexpr auto PlayFailedText = "Playback did not start.";
 
     // The running system: the shared session and the default audio output.
-    MacAudioPlaybackService();
-    MacAudioPlaybackService(platform::AudioSession& sharedSession, AudioPlayerFactory createPlayer);
+    QtAudioPlaybackService();
+    QtAudioPlaybackService(platform::AudioSession& sharedSession, AudioPlayerFactory createPlayer);
 
     bool IsLoaded() const override;
     bool IsPlaying() const override;

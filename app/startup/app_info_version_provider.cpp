@@ -1,10 +1,10 @@
-#include "app/startup/maui_installed_version_provider.h"
+#include "app/startup/app_info_version_provider.h"
 
 #include "platform/device/app_info.h"
 
 namespace quorvel::services::updates {
 
-QString MauiInstalledVersionProvider::GetInstalledVersion() {
+QString AppInfoVersionProvider::GetInstalledVersion() {
     return platform::AppInfo::VersionString();
 }
 

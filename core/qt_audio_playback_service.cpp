@@ -1,10 +1,10 @@
-#include "core/mac_audio_playback_service.h"
+#include "core/qt_audio_playback_service.h"
 
 #include "core/audio_service_failure.h"
 #include "core/player_time.h"
 #include "core/wav_audio_player.h"
 #include "platform/device/main_thread.h"
-#include "platform/host/errors.h"
+#include "base/errors.h"
 
 #include <QFileInfo>
 
@@ -18,65 +18,65 @@ using platform::MainThread;
 
 }  // namespace
 
-MacAudioPlaybackService::MacAudioPlaybackService()
-    : MacAudioPlaybackService(platform::AudioSession::SharedInstance(), &WavAudioPlayer::FromUrl) {}
+QtAudioPlaybackService::QtAudioPlaybackService()
+    : QtAudioPlaybackService(platform::AudioSession::SharedInstance(), &WavAudioPlayer::FromUrl) {}
 
-MacAudioPlaybackService::MacAudioPlaybackService(platform::AudioSession& sharedSession,
+QtAudioPlaybackService::QtAudioPlaybackService(platform::AudioSession& sharedSession,
                                                  AudioPlayerFactory createPlayer)
     : sharedSession_(sharedSession), createPlayer_(std::move(createPlayer)) {}
 
-bool MacAudioPlaybackService::IsLoaded() const {
+bool QtAudioPlaybackService::IsLoaded() const {
     return player_ != nullptr;
 }
 
-bool MacAudioPlaybackService::IsPlaying() const {
+bool QtAudioPlaybackService::IsPlaying() const {
     return player_ && player_->Playing();
 }
 
-TimeSpan MacAudioPlaybackService::Position() const {
+TimeSpan QtAudioPlaybackService::Position() const {
     return player_ ? PlayerSecondsToTimeSpan(player_->CurrentTime()) : TimeSpan::Zero();
 }
 
-TimeSpan MacAudioPlaybackService::Duration() const {
+TimeSpan QtAudioPlaybackService::Duration() const {
     return player_ ? PlayerSecondsToTimeSpan(player_->Duration()) : TimeSpan::Zero();
 }
 
-QCoro::Task<> MacAudioPlaybackService::LoadAsync(QString path) {
+QCoro::Task<> QtAudioPlaybackService::LoadAsync(QString path) {
     // Named, not a temporary of the co_await: GCC 12 destroys such a
     // temporary twice, and this one owns a copy of the path.
     auto step = MainThread::InvokeOnMainThreadAsync([this, path] { LoadStep(path); });
     co_await step;
 }
 
-QCoro::Task<> MacAudioPlaybackService::PlayAsync() {
+QCoro::Task<> QtAudioPlaybackService::PlayAsync() {
     co_await MainThread::InvokeOnMainThreadAsync([this] { PlayStep(); });
 }
 
-QCoro::Task<> MacAudioPlaybackService::PauseAsync() {
+QCoro::Task<> QtAudioPlaybackService::PauseAsync() {
     co_await MainThread::InvokeOnMainThreadAsync([this] { PauseStep(); });
 }
 
-QCoro::Task<> MacAudioPlaybackService::SeekAsync(TimeSpan position) {
+QCoro::Task<> QtAudioPlaybackService::SeekAsync(TimeSpan position) {
     co_await MainThread::InvokeOnMainThreadAsync([this, position] { SeekStep(position); });
 }
 
-QCoro::Task<> MacAudioPlaybackService::UnloadAsync() {
+QCoro::Task<> QtAudioPlaybackService::UnloadAsync() {
     co_await MainThread::InvokeOnMainThreadAsync([this] { UnloadCore(); });
 }
 
-void MacAudioPlaybackService::UnloadCore() {
+void QtAudioPlaybackService::UnloadCore() {
     if (!player_) return;
     player_->Stop();
     player_.reset();
     DeactivateSession();
 }
 
-void MacAudioPlaybackService::DeactivateSession() {
+void QtAudioPlaybackService::DeactivateSession() {
     // A failed deactivation changes nothing for the next load.
     sharedSession_.SetActive(false, platform::AudioSessionSetActiveOptions::NotifyOthersOnDeactivation);
 }
 
-void MacAudioPlaybackService::LoadStep(const QString& path) {
+void QtAudioPlaybackService::LoadStep(const QString& path) {
     UnloadCore();
     if (!QFileInfo(path).isFile())
         throw FileNotFound(QStringLiteral("%1: %2").arg(QString::fromUtf8(FileNotFoundText), path).toStdString());
@@ -98,16 +98,16 @@ void MacAudioPlaybackService::LoadStep(const QString& path) {
     }
 }
 
-void MacAudioPlaybackService::PlayStep() {
+void QtAudioPlaybackService::PlayStep() {
     if (!player_) FailAudioOperation(QString::fromUtf8(NothingLoadedText));
     if (!player_->Play()) FailAudioOperation(QString::fromUtf8(PlayFailedText));
 }
 
-void MacAudioPlaybackService::PauseStep() {
+void QtAudioPlaybackService::PauseStep() {
     if (player_) player_->Pause();
 }
 
-void MacAudioPlaybackService::SeekStep(TimeSpan position) {
+void QtAudioPlaybackService::SeekStep(TimeSpan position) {
     if (!player_) return;
     const double seconds = std::clamp(TimeSpanToPlayerSeconds(position), 0.0, player_->Duration());
     player_->SetCurrentTime(seconds);

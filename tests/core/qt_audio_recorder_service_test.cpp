@@ -1,8 +1,8 @@
-#include "core/mac_audio_recorder_service.h"
+#include "core/qt_audio_recorder_service.h"
 
 #include "audio_test_doubles.h"
 #include "core/application_files.h"
-#include "platform/host/errors.h"
+#include "base/errors.h"
 #include "support/event_loop.h"
 #include "support/task_error.h"
 
@@ -40,8 +40,8 @@ std::string Text(const char* text) {
 
 class RecorderServiceTest : public ::testing::Test {
 protected:
-    MacAudioRecorderService MakeService(bool permissionGranted = true) {
-        return MacAudioRecorderService(session, std::make_shared<AnsweringPermission>(permissionGranted),
+    QtAudioRecorderService MakeService(bool permissionGranted = true) {
+        return QtAudioRecorderService(session, std::make_shared<AnsweringPermission>(permissionGranted),
                                        platform::FileSystem(cache.path(), cache.path()),
                                        test::ScriptedRecorders(script));
     }
@@ -64,14 +64,14 @@ TEST_F(RecorderServiceTest, RecordsIntoANewlyNamedFileOfTheCacheFolder) {
     EXPECT_EQ(QFileInfo(path).absolutePath(), RecordingsFolder());
     const QString name = QFileInfo(path).fileName();
     EXPECT_TRUE(QRegularExpression(R"(^recording-[0-9a-f]{32}\.wav$)").match(name).hasMatch()) << name.toStdString();
-    EXPECT_EQ(QString(MacAudioRecorderService::RecordingFilePrefix).size() + QString(WavFileExtension).size(), 14);
+    EXPECT_EQ(QString(QtAudioRecorderService::RecordingFilePrefix).size() + QString(WavFileExtension).size(), 14);
     EXPECT_EQ(script.log, QStringList({"create " + name, "prepare", "record", "stop", "release"}));
     EXPECT_EQ(session.calls.last(), "deactivate 1");
     EXPECT_FALSE(session.IsActive());
     EXPECT_TRUE(QFileInfo::exists(path));
 
     // The path is forgotten: a second stop has nothing to give.
-    EXPECT_EQ(ErrorOf<InvalidOperation>(service.StopAsync()), Text(MacAudioRecorderService::NoRecordingFileText));
+    EXPECT_EQ(ErrorOf<InvalidOperation>(service.StopAsync()), Text(QtAudioRecorderService::NoRecordingFileText));
     EXPECT_EQ(session.Deactivations(), 1);
 }
 
@@ -79,7 +79,7 @@ TEST_F(RecorderServiceTest, StopWithoutStartFailsAfterItsWaitAndTouchesNothing) 
     auto service = MakeService();
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(ErrorOf<InvalidOperation>(service.StopAsync()), Text(MacAudioRecorderService::NoRecordingFileText));
+    EXPECT_EQ(ErrorOf<InvalidOperation>(service.StopAsync()), Text(QtAudioRecorderService::NoRecordingFileText));
     EXPECT_GE(clock.elapsed(), 100);
     EXPECT_TRUE(session.calls.isEmpty());
     EXPECT_TRUE(script.log.isEmpty());
@@ -87,7 +87,7 @@ TEST_F(RecorderServiceTest, StopWithoutStartFailsAfterItsWaitAndTouchesNothing) 
 
 TEST_F(RecorderServiceTest, PermissionDeniedCreatesNoFileAndLeavesTheSessionAlone) {
     auto service = MakeService(false);
-    EXPECT_EQ(ErrorOf<InvalidOperation>(service.StartAsync()), Text(MacAudioRecorderService::PermissionDeniedText));
+    EXPECT_EQ(ErrorOf<InvalidOperation>(service.StartAsync()), Text(QtAudioRecorderService::PermissionDeniedText));
     EXPECT_TRUE(session.calls.isEmpty());
     EXPECT_TRUE(script.log.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(RecordingsFolder()));
@@ -138,12 +138,12 @@ TEST_P(RecorderStartFailureTest, FailsWithItsMessageAndTheNextStopEndsIdle) {
     EXPECT_FALSE(session.IsActive());
     // A recorder the failed start kept is released by the stop, and only then.
     EXPECT_EQ(script.log.mid(stepsBeforeStop), failure.keepsRecorder ? QStringList({"release"}) : QStringList());
-    EXPECT_EQ(ErrorOf<InvalidOperation>(service.StopAsync()), Text(MacAudioRecorderService::NoRecordingFileText));
+    EXPECT_EQ(ErrorOf<InvalidOperation>(service.StopAsync()), Text(QtAudioRecorderService::NoRecordingFileText));
     EXPECT_EQ(session.Deactivations(), 1);
 }
 
-const std::string categoryPrefix = MacAudioRecorderService::CategoryErrorPrefix;
-const std::string activationPrefix = MacAudioRecorderService::ActivationErrorPrefix;
+const std::string categoryPrefix = QtAudioRecorderService::CategoryErrorPrefix;
+const std::string activationPrefix = QtAudioRecorderService::ActivationErrorPrefix;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecorderStartFailureTest,
@@ -164,13 +164,13 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      "No audio input device is available.", {"create"}, true},
         StartFailure{"NeitherRecorderNorError", [](AudioScript& a, ScriptedAudioSession&) { a.create = false; },
-                     MacAudioRecorderService::CreationFallbackText, {"create"}, true},
+                     QtAudioRecorderService::CreationFallbackText, {"create"}, true},
         StartFailure{"ErrorWithoutDescription",
                      [](AudioScript& a, ScriptedAudioSession&) {
                          a.create = false;
                          a.creationError = platform::AudioError{};
                      },
-                     MacAudioRecorderService::CreationFallbackText, {"create"}, true},
+                     QtAudioRecorderService::CreationFallbackText, {"create"}, true},
         StartFailure{"ErrorBesideARecorder",
                      [](AudioScript& a, ScriptedAudioSession&) { a.creationError = {{"odd settings"}}; },
                      "odd settings", {"create"}, true, true},
@@ -179,13 +179,13 @@ INSTANTIATE_TEST_SUITE_P(
                          a.prepareResult = false;
                          a.fileSize.reset();
                      },
-                     MacAudioRecorderService::PrepareFailedText, {"create", "prepare", "release"}, true},
+                     QtAudioRecorderService::PrepareFailedText, {"create", "prepare", "release"}, true},
         StartFailure{"RecordRefused",
                      [](AudioScript& a, ScriptedAudioSession&) {
                          a.startResult = false;
                          a.fileSize.reset();
                      },
-                     MacAudioRecorderService::RecordFailedText, {"create", "prepare", "record", "release"}, true}),
+                     QtAudioRecorderService::RecordFailedText, {"create", "prepare", "record", "release"}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The length test on the file the stop examines.
@@ -208,13 +208,13 @@ TEST_P(RecorderFileSizeTest, OnlyAFileLongerThanAHeaderIsARecording) {
     }
     EXPECT_EQ(QFileInfo::exists(path), GetParam().size.has_value());
     EXPECT_FALSE(session.IsActive());
-    EXPECT_EQ(ErrorOf<InvalidOperation>(service.StopAsync()), Text(MacAudioRecorderService::NoRecordingFileText));
+    EXPECT_EQ(ErrorOf<InvalidOperation>(service.StopAsync()), Text(QtAudioRecorderService::NoRecordingFileText));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecorderFileSizeTest,
-                         ::testing::Values(FileSizeCase{std::nullopt, MacAudioRecorderService::NoRecordingFileText},
-                                           FileSizeCase{0, MacAudioRecorderService::EmptyRecordingText},
-                                           FileSizeCase{44, MacAudioRecorderService::EmptyRecordingText},
+                         ::testing::Values(FileSizeCase{std::nullopt, QtAudioRecorderService::NoRecordingFileText},
+                                           FileSizeCase{0, QtAudioRecorderService::EmptyRecordingText},
+                                           FileSizeCase{44, QtAudioRecorderService::EmptyRecordingText},
                                            FileSizeCase{45, ""}));
 
 TEST_F(RecorderServiceTest, AFolderThatCannotBeMadeFailsWithItsOwnError) {
@@ -226,7 +226,7 @@ TEST_F(RecorderServiceTest, AFolderThatCannotBeMadeFailsWithItsOwnError) {
     EXPECT_TRUE(script.log.isEmpty());
 }
 
-QCoro::Task<> StartFromWorker(MacAudioRecorderService* service, std::atomic<bool>* done) {
+QCoro::Task<> StartFromWorker(QtAudioRecorderService* service, std::atomic<bool>* done) {
     co_await service->StartAsync();
     *done = true;
 }

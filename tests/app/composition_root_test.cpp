@@ -1,9 +1,9 @@
 #include "app/file_saver.h"
-#include "app/maui_program.h"
+#include "app/composition_root.h"
 #include "core/audio_playback_service.h"
 #include "core/audio_recorder_service.h"
 #include "core/whisper_local_service.h"
-#include "platform/host/errors.h"
+#include "base/errors.h"
 #include "update/i_installed_version_provider.h"
 #include "update/i_platform_resolver.h"
 #include "update/i_release_cache_store.h"
@@ -22,7 +22,7 @@
 namespace quorvel {
 namespace {
 
-class MauiProgramTest : public ::testing::Test {
+class CompositionRootTest : public ::testing::Test {
 protected:
     QTemporaryDir cache_;
     platform::FileSystem fileSystem_{cache_.path(), QStringLiteral(QUORVEL_PACKAGE_DIR)};
@@ -37,8 +37,8 @@ void ExpectOneInstance(platform::ServiceProvider& services) {
     EXPECT_EQ(services.GetRequiredService<Service>(), first);
 }
 
-TEST_F(MauiProgramTest, EveryServiceIsOneInstanceForTheProcess) {
-    const auto app = MauiProgram::CreateMauiApp(fileSystem_);
+TEST_F(CompositionRootTest, EveryServiceIsOneInstanceForTheProcess) {
+    const auto app = CompositionRoot::CreateApplicationHost(fileSystem_);
     auto& services = app.Services();
     ExpectOneInstance<IAudioRecorderService>(services);
     ExpectOneInstance<IAudioPlaybackService>(services);
@@ -51,8 +51,8 @@ TEST_F(MauiProgramTest, EveryServiceIsOneInstanceForTheProcess) {
     ExpectOneInstance<update::IUpdateService>(services);
 }
 
-TEST_F(MauiProgramTest, BuildingTheHostCreatesNoService) {
-    const auto app = MauiProgram::CreateMauiApp(fileSystem_);
+TEST_F(CompositionRootTest, BuildingTheHostCreatesNoService) {
+    const auto app = CompositionRoot::CreateApplicationHost(fileSystem_);
     auto& services = app.Services();
     EXPECT_FALSE(services.IsCreated<IAudioRecorderService>());
     EXPECT_FALSE(services.IsCreated<IAudioPlaybackService>());
@@ -60,8 +60,8 @@ TEST_F(MauiProgramTest, BuildingTheHostCreatesNoService) {
     EXPECT_FALSE(services.IsCreated<update::IUpdateService>());
 }
 
-TEST_F(MauiProgramTest, UpdateServicesAppearOnlyWhenFirstAskedFor) {
-    const auto app = MauiProgram::CreateMauiApp(fileSystem_);
+TEST_F(CompositionRootTest, UpdateServicesAppearOnlyWhenFirstAskedFor) {
+    const auto app = CompositionRoot::CreateApplicationHost(fileSystem_);
     auto& services = app.Services();
     const auto created = [&services] {
         return std::vector<bool>{services.IsCreated<update::IUpdateService>(),
@@ -75,8 +75,8 @@ TEST_F(MauiProgramTest, UpdateServicesAppearOnlyWhenFirstAskedFor) {
     EXPECT_THAT(created(), ::testing::Each(true));
 }
 
-TEST_F(MauiProgramTest, ReleaseOptionsComeFromTheBuildsConstants) {
-    const auto app = MauiProgram::CreateMauiApp(fileSystem_);
+TEST_F(CompositionRootTest, ReleaseOptionsComeFromTheBuildsConstants) {
+    const auto app = CompositionRoot::CreateApplicationHost(fileSystem_);
     const auto options = app.Services().GetRequiredService<update::ReleaseManagerOptions>();
     EXPECT_EQ(options->SiteUrl, QUrl(QString::fromUtf8(ReleaseSiteUrl)));
     EXPECT_EQ(options->ProductCode, QString::fromUtf8(ReleaseProductCode));
@@ -85,32 +85,32 @@ TEST_F(MauiProgramTest, ReleaseOptionsComeFromTheBuildsConstants) {
     EXPECT_NO_THROW(options->Validate());
 }
 
-TEST_F(MauiProgramTest, ReleaseClientGetsAnHttpClientOfItsOwn) {
-    const auto options = MauiProgram::CreateReleaseOptions();
-    const auto client = MauiProgram::CreateReleaseHttpClient(*options);
+TEST_F(CompositionRootTest, ReleaseClientGetsAnHttpClientOfItsOwn) {
+    const auto options = CompositionRoot::CreateReleaseOptions();
+    const auto client = CompositionRoot::CreateReleaseHttpClient(*options);
     EXPECT_EQ(client->BaseAddress(), *options->SiteUrl);
     EXPECT_EQ(client->Timeout(), std::chrono::seconds(10));
-    EXPECT_NE(MauiProgram::CreateReleaseHttpClient(*options), client);
+    EXPECT_NE(CompositionRoot::CreateReleaseHttpClient(*options), client);
 }
 
-TEST(MauiProgramAddressTest, OnlyAbsoluteAddressesParse) {
-    EXPECT_EQ(MauiProgram::ParseAbsoluteUrl("https://releases.example/api/").host(), "releases.example");
+TEST(CompositionRootAddressTest, OnlyAbsoluteAddressesParse) {
+    EXPECT_EQ(CompositionRoot::ParseAbsoluteUrl("https://releases.example/api/").host(), "releases.example");
     for (const char* text : {"", "/relative/path", "releases.example", "http://exa mple.com/"}) {
         SCOPED_TRACE(text);
-        EXPECT_THROW(MauiProgram::ParseAbsoluteUrl(text), std::invalid_argument);
+        EXPECT_THROW(CompositionRoot::ParseAbsoluteUrl(text), std::invalid_argument);
     }
 }
 
-TEST_F(MauiProgramTest, ThePackagedFontIsKnownByItsAlias) {
-    MauiProgram::CreateMauiApp(fileSystem_);
+TEST_F(CompositionRootTest, ThePackagedFontIsKnownByItsAlias) {
+    CompositionRoot::CreateApplicationHost(fileSystem_);
     // Qt keeps substitutions in lower case.
     EXPECT_EQ(QFont::substitute(QString::fromUtf8(AppFontAlias)).toLower().toStdString(), "dejavu sans");
 }
 
-TEST_F(MauiProgramTest, MissingFontStopsTheComposition) {
+TEST_F(CompositionRootTest, MissingFontStopsTheComposition) {
     QTemporaryDir emptyPackage;
     const platform::FileSystem withoutFont(cache_.path(), emptyPackage.path());
-    EXPECT_THROW(MauiProgram::CreateMauiApp(withoutFont), FileNotFound);
+    EXPECT_THROW(CompositionRoot::CreateApplicationHost(withoutFont), FileNotFound);
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
-#include "app/maui_program.h"
+#include "app/composition_root.h"
 
 #include "app/file_saver.h"
-#include "app/startup/maui_installed_version_provider.h"
+#include "app/startup/app_info_version_provider.h"
 #include "app/startup/preferences_release_cache_store.h"
-#include "core/mac_audio_playback_service.h"
-#include "core/mac_audio_recorder_service.h"
+#include "core/qt_audio_playback_service.h"
+#include "core/qt_audio_recorder_service.h"
 #include "core/whisper_local_service.h"
-#include "platform/host/errors.h"
+#include "base/errors.h"
 #include "platform/host/service_collection.h"
 #include "update/release_manager_api_client.h"
 #include "update/runtime_platform_resolver.h"
@@ -35,20 +35,20 @@ void ConfigureFonts(const platform::FileSystem& fileSystem) {
 
 }  // namespace
 
-MauiApp MauiProgram::CreateMauiApp() { return CreateMauiApp(platform::FileSystem::Current()); }
+ApplicationHost CompositionRoot::CreateApplicationHost() { return CreateApplicationHost(platform::FileSystem::Current()); }
 
-MauiApp MauiProgram::CreateMauiApp(const platform::FileSystem& fileSystem) {
+ApplicationHost CompositionRoot::CreateApplicationHost(const platform::FileSystem& fileSystem) {
     using namespace update;
     using namespace services::updates;
     platform::ServiceCollection services;
     ConfigureFonts(fileSystem);
 
-    services.AddSingleton<IAudioRecorderService, MacAudioRecorderService>();
-    services.AddSingleton<IAudioPlaybackService, MacAudioPlaybackService>();
+    services.AddSingleton<IAudioRecorderService, QtAudioRecorderService>();
+    services.AddSingleton<IAudioPlaybackService, QtAudioPlaybackService>();
     // Made when the workspace first asks; its constructor provisions and loads the model.
     services.AddSingleton<WhisperLocalService>();
     services.AddSingleton<IFileSaver>(std::make_shared<FileSaver>());
-    services.AddSingleton<IInstalledVersionProvider, MauiInstalledVersionProvider>();
+    services.AddSingleton<IInstalledVersionProvider, AppInfoVersionProvider>();
     const auto options = CreateReleaseOptions();
     services.AddSingleton<ReleaseManagerOptions>(options);
     services.AddSingleton<IReleaseCacheStore, PreferencesReleaseCacheStore>();
@@ -62,11 +62,13 @@ MauiApp MauiProgram::CreateMauiApp(const platform::FileSystem& fileSystem) {
     });
     services.AddSingleton<IUpdateService, UpdateService, IReleaseManagerApiClient, IPlatformResolver,
                           IInstalledVersionProvider, ReleaseManagerOptions>();
+    // The platform's file locations, for the pages that read packaged files.
+    services.AddSingleton<platform::FileSystem>(std::make_shared<platform::FileSystem>(fileSystem));
 
-    return MauiApp(services.BuildServiceProvider());
+    return ApplicationHost(services.BuildServiceProvider());
 }
 
-QUrl MauiProgram::ParseAbsoluteUrl(const char* text) {
+QUrl CompositionRoot::ParseAbsoluteUrl(const char* text) {
     const QUrl url(QString::fromUtf8(text), QUrl::StrictMode);
     if (!url.isValid() || url.isRelative()) {
         throw std::invalid_argument(std::string("Not an absolute address: \"") + text + "\" (" +
@@ -75,7 +77,7 @@ QUrl MauiProgram::ParseAbsoluteUrl(const char* text) {
     return url;
 }
 
-std::shared_ptr<update::ReleaseManagerOptions> MauiProgram::CreateReleaseOptions() {
+std::shared_ptr<update::ReleaseManagerOptions> CompositionRoot::CreateReleaseOptions() {
     auto options = std::make_shared<update::ReleaseManagerOptions>();
     options->SiteUrl = ParseAbsoluteUrl(ReleaseSiteUrl);
     options->ProductCode = QString::fromUtf8(ReleaseProductCode);
@@ -83,7 +85,7 @@ std::shared_ptr<update::ReleaseManagerOptions> MauiProgram::CreateReleaseOptions
     return options;
 }
 
-std::shared_ptr<update::HttpClient> MauiProgram::CreateReleaseHttpClient(
+std::shared_ptr<update::HttpClient> CompositionRoot::CreateReleaseHttpClient(
     const update::ReleaseManagerOptions& options) {
     auto client = std::make_shared<update::HttpClient>();
     client->SetBaseAddress(options.SiteUrl.value_or(QUrl()));

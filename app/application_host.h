@@ -1,15 +1,15 @@
 #pragma once
 // The built application host: the process-wide services. Made once by
-// MauiProgram::CreateMauiApp; it outlives the window and its pages.
+// CompositionRoot::CreateApplicationHost; it outlives the window and its pages.
 #include "platform/host/service_provider.h"
 
 #include <memory>
 
 namespace quorvel {
 
-class MauiApp {
+class ApplicationHost {
 public:
-    explicit MauiApp(std::shared_ptr<platform::ServiceProvider> services);
+    explicit ApplicationHost(std::shared_ptr<platform::ServiceProvider> services);
 
     platform::ServiceProvider& Services() const { return *services_; }
     const std::shared_ptr<platform::ServiceProvider>& SharedServices() const { return services_; }

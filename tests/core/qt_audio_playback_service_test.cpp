@@ -1,7 +1,7 @@
-#include "core/mac_audio_playback_service.h"
+#include "core/qt_audio_playback_service.h"
 
 #include "audio_test_doubles.h"
-#include "platform/host/errors.h"
+#include "base/errors.h"
 #include "support/event_loop.h"
 #include "support/task_error.h"
 
@@ -36,7 +36,7 @@ protected:
     QString second = folder.filePath("second.wav");
     ScriptedAudioSession session;
     AudioScript script;
-    MacAudioPlaybackService service{session, test::ScriptedPlayers(script)};
+    QtAudioPlaybackService service{session, test::ScriptedPlayers(script)};
 };
 
 TEST_F(PlaybackServiceTest, WithoutAPlayerNothingHappensAndPlayingFails) {
@@ -47,7 +47,7 @@ TEST_F(PlaybackServiceTest, WithoutAPlayerNothingHappensAndPlayingFails) {
     test::wait(service.PauseAsync());
     test::wait(service.SeekAsync(TimeSpan::FromMilliseconds(500)));
     test::wait(service.UnloadAsync());
-    EXPECT_EQ(ErrorOf<InvalidOperation>(service.PlayAsync()), Text(MacAudioPlaybackService::NothingLoadedText));
+    EXPECT_EQ(ErrorOf<InvalidOperation>(service.PlayAsync()), Text(QtAudioPlaybackService::NothingLoadedText));
     EXPECT_TRUE(session.calls.isEmpty());
     EXPECT_TRUE(script.log.isEmpty());
 }
@@ -93,7 +93,7 @@ TEST_F(PlaybackServiceTest, UnloadingTwiceDeactivatesOnce) {
 TEST_F(PlaybackServiceTest, ARefusedPlayFailsAndStaysLoaded) {
     script.startResult = false;
     test::wait(service.LoadAsync(first));
-    EXPECT_EQ(ErrorOf<InvalidOperation>(service.PlayAsync()), Text(MacAudioPlaybackService::PlayFailedText));
+    EXPECT_EQ(ErrorOf<InvalidOperation>(service.PlayAsync()), Text(QtAudioPlaybackService::PlayFailedText));
     EXPECT_TRUE(service.IsLoaded());
     EXPECT_FALSE(service.IsPlaying());
 }
@@ -119,7 +119,7 @@ TEST_P(PlaybackLoadFailureTest, FailsWithItsMessageAndEndsUnloaded) {
 
     const std::string message = failure.missingFile ? ErrorOf<FileNotFound>(service.LoadAsync(path))
                                                     : ErrorOf<InvalidOperation>(service.LoadAsync(path));
-    EXPECT_EQ(message, failure.message == "path" ? Text(MacAudioPlaybackService::FileNotFoundText) + ": " +
+    EXPECT_EQ(message, failure.message == "path" ? Text(QtAudioPlaybackService::FileNotFoundText) + ": " +
                                                        path.toStdString()
                                                  : failure.message);
     EXPECT_FALSE(service.IsLoaded());
@@ -129,8 +129,8 @@ TEST_P(PlaybackLoadFailureTest, FailsWithItsMessageAndEndsUnloaded) {
     EXPECT_EQ(session.calls.mid(3), failure.sessionCalls);
 }
 
-const std::string categoryPrefix = MacAudioPlaybackService::CategoryErrorPrefix;
-const std::string activationPrefix = MacAudioPlaybackService::ActivationErrorPrefix;
+const std::string categoryPrefix = QtAudioPlaybackService::CategoryErrorPrefix;
+const std::string activationPrefix = QtAudioPlaybackService::ActivationErrorPrefix;
 const QStringList opened = {"category Playback", "activate"};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -151,14 +151,14 @@ INSTANTIATE_TEST_SUITE_P(
                     false, "The WAV file does not hold integer PCM audio.", {"create second.wav"},
                     opened + QStringList{"deactivate 1"}},
         LoadFailure{"NeitherPlayerNorError", [](AudioScript& a, ScriptedAudioSession&) { a.create = false; }, false,
-                    MacAudioPlaybackService::OpenFallbackText, {"create second.wav"},
+                    QtAudioPlaybackService::OpenFallbackText, {"create second.wav"},
                     opened + QStringList{"deactivate 1"}},
         LoadFailure{"ErrorBesideAPlayer",
                     [](AudioScript& a, ScriptedAudioSession&) { a.creationError = platform::AudioError{}; }, false,
-                    MacAudioPlaybackService::OpenFallbackText, {"create second.wav", "release"},
+                    QtAudioPlaybackService::OpenFallbackText, {"create second.wav", "release"},
                     opened + QStringList{"deactivate 1"}},
         LoadFailure{"PrepareRefused", [](AudioScript& a, ScriptedAudioSession&) { a.prepareResult = false; }, false,
-                    MacAudioPlaybackService::PrepareFailedText,
+                    QtAudioPlaybackService::PrepareFailedText,
                     {"create second.wav", "prepare", "stop", "release"}, opened + QStringList{"deactivate 1"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

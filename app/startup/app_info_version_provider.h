@@ -5,9 +5,9 @@
 
 namespace quorvel::services::updates {
 
-class MauiInstalledVersionProvider : public update::IInstalledVersionProvider {
+class AppInfoVersionProvider : public update::IInstalledVersionProvider {
 public:
-    MauiInstalledVersionProvider() = default;
+    AppInfoVersionProvider() = default;
 
     QString GetInstalledVersion() override;
 };

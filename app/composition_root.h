@@ -2,7 +2,7 @@
 // The composition root: registers every process-wide service, in a fixed
 // order, and builds the application host. Main thread, once per process,
 // after the QApplication exists (the font needs it).
-#include "app/maui_app.h"
+#include "app/application_host.h"
 #include "platform/device/file_system.h"
 #include "update/http_client.h"
 #include "update/release_manager_options.h"
@@ -22,13 +22,13 @@ inline constexpr auto ReleaseSiteUrl = "https://releases.quorvel.example/";
 inline constexpr auto ReleaseProductCode = "quorvel-desktop";
 inline constexpr auto ReleaseChannel = "production";
 
-class MauiProgram {
+class CompositionRoot {
 public:
-    MauiProgram() = delete;
+    CompositionRoot() = delete;
 
-    static MauiApp CreateMauiApp();
+    static ApplicationHost CreateApplicationHost();
     // The same, with packaged files taken from `fileSystem` (tests).
-    static MauiApp CreateMauiApp(const platform::FileSystem& fileSystem);
+    static ApplicationHost CreateApplicationHost(const platform::FileSystem& fileSystem);
 
     // The absolute address in `text`; std::invalid_argument otherwise.
     static QUrl ParseAbsoluteUrl(const char* text);
