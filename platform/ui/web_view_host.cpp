@@ -63,9 +63,14 @@ WebViewHost::WebViewHost(Options options, QWidget* parent)
 }
 
 WebViewHost::~WebViewHost() {
-    // The page must go before its profile.
+    // The page must go before its profile. The bridge, a child that QObject
+    // would delete only after the members, refers to the renderer, the
+    // navigation and the file registry, and failing its waiting calls resumes
+    // code that may use them: it goes while they still stand.
     setPage(nullptr);
     delete page_;
+    renderer_.SetSink(nullptr);
+    delete bridge_;
 }
 
 void WebViewHost::Start(std::shared_ptr<Component> root) {

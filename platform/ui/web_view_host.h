@@ -66,7 +66,7 @@ private:
     NativeFileRegistry nativeFiles_;
     QWebEngineProfile* profile_;
     HostPage* page_;
-    WebBridge* bridge_;
+    WebBridge* bridge_;  // deleted by the destructor, before the members it refers to
 };
 
 }  // namespace quorvel::platform
