@@ -69,12 +69,16 @@ QString TranscriptionFormatter::FormatSrt(const TranscriptionDocumentPtr& docume
     const auto segments = GetNormalizedSegments(document);
     QString out;
     out.reserve(TextLength(segments) + static_cast<qsizetype>(segments.size()) * 48);
+    // Wrapped first, then escaped, as in WebVTT.
+    QString wrapped;
     for (std::size_t i = 0; i < segments.size(); ++i) {
         AppendDigits(out, static_cast<std::int64_t>(i + 1), DigitFormat{1});
         out.append(SrtLineBreak);
         AppendCueTimes(out, segments[i], u',');
         out.append(SrtLineBreak);
-        WrapSubtitleText(out, segments[i].Text(), SrtLineBreak);
+        wrapped.resize(0);
+        WrapSubtitleText(wrapped, segments[i].Text(), SrtLineBreak);
+        EscapeSrtText(out, wrapped);
         out.append(SrtCueEnd);
     }
     return out;
@@ -273,6 +277,17 @@ void TranscriptionFormatter::EscapeVttText(QString& out, QStringView text) {
         out.append(text.sliced(run, i - run));
         out.append(c == u'&' ? u"&amp;" : c == u'<' ? u"&lt;" : u"&gt;");
         run = i + 1;
+    }
+    out.append(text.sliced(run));
+}
+
+void TranscriptionFormatter::EscapeSrtText(QString& out, QStringView text) {
+    static constexpr QStringView arrow = u"-->";
+    qsizetype run = 0;
+    for (auto at = text.indexOf(arrow); at >= 0; at = text.indexOf(arrow, at + 1)) {
+        out.append(text.sliced(run, at + 2 - run));
+        out.append(u'\u2060');
+        run = at + 2;
     }
     out.append(text.sliced(run));
 }

@@ -74,6 +74,10 @@ private:
     static TimeSpan ClampToZero(TimeSpan time);
     static void WrapSubtitleText(QString& out, QStringView text, QStringView lineBreak);
     static void EscapeVttText(QString& out, QStringView text);
+    // SubRip has no escapes, and readers take a line holding CueArrow for a
+    // timing line: a word joiner goes between its hyphens and its '>', so
+    // the text shows as it was written and no cue line can start a cue.
+    static void EscapeSrtText(QString& out, QStringView text);
     // The two subtitle formats differ only in these.
     static void AppendCueTimes(QString& out, const TranscriptionSegment& segment, QChar separator);
 };

@@ -2,7 +2,11 @@
 
 #include "support/qt_printers.h"
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gmock/gmock.h>
 
@@ -207,6 +211,51 @@ TEST(TranscriptionFormatterTest, EscapesWebVttTextAfterWrapping) {
         EXPECT_EQ(Formatter::FormatSrt(OneSegment(c.text)), "1\n00:00:00,000 --> 00:00:01,000\n" + c.text + "\n\n")
             << c.text;
     }
+}
+
+TEST(TranscriptionFormatterTest, KeepsTheCueArrowOutOfSubRipText) {
+    const QString joined = QString::fromUtf16(u"--\u2060>");
+    struct Case {
+        QString text;
+        QString srt;
+    };
+    const Case cases[] = {
+        {"a --> b", "a " + joined + " b"},
+        {"--->", "-" + joined},
+        {"-->-->", joined + joined},
+        {"-> - -> <--", "-> - -> <--"},
+        // Wrapped as written: the joiner does not count towards the line width.
+        {Word(40) + " -->", Word(40) + " " + joined},
+        {Repeat("abcd", 9) + " 00:00:05,000 --> 00:00:09,000 x",
+         Repeat("abcd", 9) + "\n00:00:05,000 " + joined + " 00:00:09,000 x"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Formatter::FormatSrt(OneSegment(c.text)), "1\n00:00:00,000 --> 00:00:01,000\n" + c.srt + "\n\n")
+            << c.text;
+    }
+}
+
+// Read back by ffmpeg, a timing line written as text would start a cue of
+// its own and swallow the next real one.
+TEST(TranscriptionFormatterTest, SubRipWithArrowsInTheTextReadsBackCueForCue) {
+    const auto document = Document({
+        TranscriptionSegment(Repeat("word", 8) + " 00:00:05,000 --> 00:00:09,000 spoken", Ms(0), Ms(2000)),
+        TranscriptionSegment("Next --> cue.", Ms(3000), Ms(4000)),
+    });
+    const auto srt = Formatter::FormatSrt(document);
+    QTemporaryDir folder;
+    const auto path = QDir(folder.path()).filePath("arrows.srt");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(srt.toUtf8());
+    file.close();
+
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-nostdin", "-v", "error", "-i", path, "-f", "srt", "-"});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60'000)) << ffmpeg.errorString();
+    EXPECT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+    // ffmpeg ends the inner lines of a cue with CR LF.
+    EXPECT_EQ(QString::fromUtf8(ffmpeg.readAllStandardOutput()).remove(u'\r'), srt);
 }
 
 TEST(TranscriptionFormatterTest, WritesTimestampsWithFullHoursAndNegativesAsZero) {
