@@ -90,6 +90,9 @@ std::shared_ptr<update::HttpClient> CompositionRoot::CreateReleaseHttpClient(
     auto client = std::make_shared<update::HttpClient>();
     client->SetBaseAddress(options.SiteUrl.value_or(QUrl()));
     client->SetTimeout(10s);
+    // The check holds the update gate: a body that trickles must not hold it
+    // for longer.
+    client->SetBodyTimeout(10s);
     return client;
 }
 

@@ -35,7 +35,7 @@ public:
     // The release options of this build, from the three constants above.
     static std::shared_ptr<update::ReleaseManagerOptions> CreateReleaseOptions();
     // A new HTTP client for the release API client alone: base address
-    // SiteUrl, 10-second time-out.
+    // SiteUrl, 10 seconds up to the headers and 10 for the whole body.
     static std::shared_ptr<update::HttpClient> CreateReleaseHttpClient(
         const update::ReleaseManagerOptions& options);
 };

@@ -1,18 +1,23 @@
 #pragma once
-// A small HTTP/1.1 client over Qt's sockets that sends exactly the request it
-// is given: the request line, Host and the caller's headers, nothing else (no
-// compression, cookies, user agent, language or cache). It follows redirects
-// as browsers' default handlers do (never from https to http, at most 50).
-// Coroutines run on the caller's thread; one connection per request.
+// An HTTP client over libcurl that sends exactly the request it is given: the
+// request line, Host and the caller's headers, nothing else (no compression,
+// cookies, user agent, language or cache). It goes through the proxy that the
+// environment names (http_proxy, https_proxy, all_proxy, no_proxy, in either
+// case), verifies TLS peers against the system's trusted certificates, and
+// follows redirects as browsers' default handlers do (never from https to
+// http, at most 50). Coroutines run on the caller's thread, whose event loop
+// drives the transfer.
 #include "update/http_response.h"
 
 #include <QList>
+#include <QString>
 #include <QUrl>
 
 #include <QCoroTask>
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <stop_token>
 
 namespace quorvel::update {
@@ -25,20 +30,36 @@ public:
     const QUrl& BaseAddress() const { return baseAddress_; }
     void SetBaseAddress(QUrl address) { baseAddress_ = std::move(address); }
 
-    // Bounds each request up to its final answer's headers, and then every
-    // wait for more body bytes. 100 s unless set.
+    // Bounds each request up to its final answer's headers. 100 s unless set.
     std::chrono::milliseconds Timeout() const { return timeout_; }
     void SetTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
 
+    // Bounds the whole body, from the headers to its last byte. None (no
+    // bound) unless set.
+    std::optional<std::chrono::milliseconds> BodyTimeout() const { return bodyTimeout_; }
+    void SetBodyTimeout(std::optional<std::chrono::milliseconds> timeout) { bodyTimeout_ = timeout; }
+
+    // Bounds each wait for more body bytes. 30 s unless set.
+    std::chrono::milliseconds StallTimeout() const { return stallTimeout_; }
+    void SetStallTimeout(std::chrono::milliseconds timeout) { stallTimeout_ = timeout; }
+
+    // A PEM file of certificate authorities to trust instead of the system's.
+    void SetCertificateAuthorities(QString pemFile) { certificateAuthorities_ = std::move(pemFile); }
+
     // Sends a GET and completes once the status line and headers of the final
-    // answer have arrived. Throws HttpRequestError (SecureChannelError for
-    // TLS), RequestTimedOut, or OperationCanceled when the token stops.
+    // answer have arrived. Throws std::invalid_argument for an address that
+    // is not absolute http or https or a header that could split the request,
+    // HttpRequestError (SecureChannelError for TLS), RequestTimedOut, or
+    // OperationCanceled when the token stops.
     QCoro::Task<std::unique_ptr<HttpResponse>> GetAsync(QUrl url, QList<HttpHeader> headers,
                                                         std::stop_token token) const;
 
 private:
     QUrl baseAddress_;
     std::chrono::milliseconds timeout_{std::chrono::seconds(100)};
+    std::optional<std::chrono::milliseconds> bodyTimeout_;
+    std::chrono::milliseconds stallTimeout_{std::chrono::seconds(30)};
+    QString certificateAuthorities_;
 };
 
 }  // namespace quorvel::update

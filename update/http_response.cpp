@@ -1,103 +1,62 @@
 #include "update/http_response.h"
 
+#include "update/curl_transfer.h"
 #include "update/http_errors.h"
+
+#include <QRegularExpression>
 
 namespace quorvel::update {
 namespace {
 
-constexpr qsizetype MaxChunkLineLength = 4096;
+// The length that frames the body (RFC 9112, section 6.3). Lengths that
+// disagree make the answer unusable: curl would frame it by the first one.
+std::optional<qint64> FramingLength(const CurlTransfer& transfer) {
+    const int statusCode = transfer.StatusCode();
+    if (statusCode == 204 || statusCode == 304 || !transfer.HeaderValues("Transfer-Encoding").isEmpty())
+        return std::nullopt;
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,18}$"));
+    std::optional<qint64> length;
+    for (const QByteArray& value : transfer.HeaderValues("Content-Length")) {
+        for (const QByteArray& part : value.split(',')) {
+            const QByteArray text = part.trimmed();
+            if (!digits.match(QString::fromLatin1(text)).hasMatch() || (length && *length != text.toLongLong()))
+                throw HttpRequestError("The server sent an invalid Content-Length.");
+            length = text.toLongLong();
+        }
+    }
+    return length;
+}
 
 }  // namespace
 
-HttpResponse::HttpResponse(std::unique_ptr<HttpConnection> connection, int statusCode, QList<HttpHeader> headers,
-                           Framing framing, qint64 contentLength, std::chrono::milliseconds idleTimeout)
-    : connection_(std::move(connection)),
-      statusCode_(statusCode),
-      headers_(std::move(headers)),
-      framing_(framing),
-      contentLength_(contentLength),
-      remaining_(framing == Framing::Length ? contentLength : 0),
-      done_(framing == Framing::None || (framing == Framing::Length && contentLength == 0)),
-      idleTimeout_(idleTimeout) {}
+HttpResponse::HttpResponse(std::unique_ptr<CurlTransfer> transfer, QDeadlineTimer bodyDeadline,
+                           std::chrono::milliseconds stallTimeout)
+    : transfer_(std::move(transfer)),
+      statusCode_(transfer_->StatusCode()),
+      contentLength_(FramingLength(*transfer_)),
+      bodyDeadline_(bodyDeadline),
+      stallTimeout_(stallTimeout) {}
 
 HttpResponse::~HttpResponse() = default;
 
 QList<QByteArray> HttpResponse::HeaderValues(QByteArrayView name) const {
-    QList<QByteArray> values;
-    for (const auto& [headerName, value] : headers_)
-        if (headerName.compare(name, Qt::CaseInsensitive) == 0) values.append(value);
-    return values;
-}
-
-std::optional<qint64> HttpResponse::ContentLength() const {
-    if (framing_ != Framing::Length) return std::nullopt;
-    return contentLength_;
-}
-
-QDeadlineTimer HttpResponse::IdleDeadline() const {
-    return QDeadlineTimer(idleTimeout_);
+    return transfer_->HeaderValues(name);
 }
 
 QCoro::Task<QByteArray> HttpResponse::ReadSomeAsync(std::stop_token token) {
-    if (done_) co_return QByteArray();
-    switch (framing_) {
-    case Framing::Length: {
-        QByteArray piece = co_await TakeAsync(remaining_, token);
-        if (piece.isEmpty())
-            throw HttpRequestError("The server closed the connection before the whole answer arrived.");
-        remaining_ -= piece.size();
-        done_ = remaining_ == 0;
-        co_return piece;
-    }
-    case Framing::UntilClose: {
-        QByteArray piece = co_await TakeAsync(std::numeric_limits<qint64>::max(), token);
-        done_ = piece.isEmpty();
-        co_return piece;
-    }
-    case Framing::Chunked:
-        co_return co_await ReadChunkedAsync(token);
-    case Framing::None:
-        break;
-    }
-    co_return QByteArray();
-}
-
-// Up to atMost buffered bytes, waiting for some when none are buffered; empty
-// when the peer has closed.
-QCoro::Task<QByteArray> HttpResponse::TakeAsync(qint64 atMost, std::stop_token token) {
-    QByteArray& buffer = connection_->Buffer();
-    if (buffer.isEmpty() && !co_await connection_->FillAsync(IdleDeadline(), token)) co_return QByteArray();
-    const qsizetype count = static_cast<qsizetype>(std::min<qint64>(atMost, buffer.size()));
-    QByteArray piece = buffer.left(count);
-    buffer.remove(0, count);
-    co_return piece;
-}
-
-QCoro::Task<QByteArray> HttpResponse::ReadChunkedAsync(std::stop_token token) {
-    if (remaining_ == 0) {
-        const QByteArray line = co_await connection_->ReadLineAsync(MaxChunkLineLength, IdleDeadline(), token);
-        const qsizetype extensions = line.indexOf(';');
-        const QByteArray size = (extensions < 0 ? line : line.left(extensions)).trimmed();
-        bool ok = false;
-        remaining_ = size.toLongLong(&ok, 16);
-        if (!ok || size.isEmpty() || remaining_ < 0 || size.startsWith('-') || size.startsWith('+'))
-            throw HttpRequestError("The server sent a malformed chunk size.");
-        if (remaining_ == 0) {
-            // Trailer fields end with an empty line; they are not used.
-            while (!(co_await connection_->ReadLineAsync(MaxChunkLineLength, IdleDeadline(), token)).isEmpty()) {
-            }
-            done_ = true;
+    const QDeadlineTimer stall(stallTimeout_);
+    for (;;) {
+        // A body that keeps trickling in must still end by its deadline.
+        if (!transfer_->Finished() && bodyDeadline_.hasExpired())
+            throw RequestTimedOut("The server did not send the whole answer in time.");
+        QByteArray piece = transfer_->TakeBody();
+        if (!piece.isEmpty()) co_return piece;
+        if (transfer_->Finished()) {
+            transfer_->ThrowIfFailed();
             co_return QByteArray();
         }
+        co_await transfer_->WaitAsync(std::min(stall, bodyDeadline_), token);
     }
-    QByteArray piece = co_await TakeAsync(remaining_, token);
-    if (piece.isEmpty())
-        throw HttpRequestError("The server closed the connection before the whole answer arrived.");
-    remaining_ -= piece.size();
-    if (remaining_ == 0 &&
-        !(co_await connection_->ReadLineAsync(MaxChunkLineLength, IdleDeadline(), token)).isEmpty())
-        throw HttpRequestError("The server sent a malformed chunk.");
-    co_return piece;
 }
 
 }  // namespace quorvel::update

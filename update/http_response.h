@@ -1,9 +1,8 @@
 #pragma once
 // An HTTP answer whose status line and headers have arrived; the body is read
-// on demand, in pieces. Owns its connection: destroying it drops the rest.
-#include "update/http_connection.h"
-
+// on demand, in pieces. Owns its transfer: destroying it drops the rest.
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QList>
 
 #include <QCoroTask>
@@ -18,38 +17,34 @@ namespace quorvel::update {
 
 using HttpHeader = std::pair<QByteArray, QByteArray>;
 
+class CurlTransfer;
+
 class HttpResponse {
 public:
-    enum class Framing { None, Length, Chunked, UntilClose };
-
-    HttpResponse(std::unique_ptr<HttpConnection> connection, int statusCode, QList<HttpHeader> headers,
-                 Framing framing, qint64 contentLength, std::chrono::milliseconds idleTimeout);
+    // `bodyDeadline` bounds the whole body; `stallTimeout` each wait for more
+    // of it.
+    HttpResponse(std::unique_ptr<CurlTransfer> transfer, QDeadlineTimer bodyDeadline,
+                 std::chrono::milliseconds stallTimeout);
     ~HttpResponse();
 
     int StatusCode() const { return statusCode_; }
     // Every value of the named header (names compared without case), in order.
     QList<QByteArray> HeaderValues(QByteArrayView name) const;
     // Content-Length when the body is framed by it.
-    std::optional<qint64> ContentLength() const;
+    std::optional<qint64> ContentLength() const { return contentLength_; }
 
     // The next piece of the body; empty once the body is complete. Throws
-    // RequestTimedOut when no byte arrives within the client's time-out,
-    // HttpRequestError when the body breaks off, OperationCanceled on stop.
+    // RequestTimedOut when the client's stall time-out passes without a byte
+    // or its body time-out passes before the end, HttpRequestError when the
+    // body breaks off, OperationCanceled on stop.
     QCoro::Task<QByteArray> ReadSomeAsync(std::stop_token token);
 
 private:
-    QCoro::Task<QByteArray> TakeAsync(qint64 atMost, std::stop_token token);
-    QCoro::Task<QByteArray> ReadChunkedAsync(std::stop_token token);
-    QDeadlineTimer IdleDeadline() const;
-
-    std::unique_ptr<HttpConnection> connection_;
+    std::unique_ptr<CurlTransfer> transfer_;
     int statusCode_;
-    QList<HttpHeader> headers_;
-    Framing framing_;
-    qint64 contentLength_;
-    qint64 remaining_;  // body bytes (Length) or bytes of the current chunk (Chunked)
-    bool done_ = false;
-    std::chrono::milliseconds idleTimeout_;
+    std::optional<qint64> contentLength_;
+    QDeadlineTimer bodyDeadline_;
+    std::chrono::milliseconds stallTimeout_;
 };
 
 }  // namespace quorvel::update

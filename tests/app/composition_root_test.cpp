@@ -90,6 +90,7 @@ TEST_F(CompositionRootTest, ReleaseClientGetsAnHttpClientOfItsOwn) {
     const auto client = CompositionRoot::CreateReleaseHttpClient(*options);
     EXPECT_EQ(client->BaseAddress(), *options->SiteUrl);
     EXPECT_EQ(client->Timeout(), std::chrono::seconds(10));
+    EXPECT_EQ(client->BodyTimeout(), std::chrono::seconds(10));
     EXPECT_NE(CompositionRoot::CreateReleaseHttpClient(*options), client);
 }
 

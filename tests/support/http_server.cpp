@@ -148,8 +148,21 @@ void HttpServer::Answer(QTcpSocket* socket, const HttpAnswer& answer) {
         socket->write(head + body.left(*answer.stallAfterBodyBytes));
         return;
     }
+    if (answer.trickleInterval) {
+        socket->write(head);
+        Trickle(socket, body, *answer.trickleInterval);
+        return;
+    }
     socket->write(head + body);
     if (answer.framing == HttpAnswer::Framing::UntilClose) socket->disconnectFromHost();
+}
+
+void HttpServer::Trickle(QTcpSocket* socket, QByteArray rest, std::chrono::milliseconds interval) {
+    if (rest.isEmpty()) return;
+    QTimer::singleShot(interval, socket, [this, socket, rest, interval] {
+        socket->write(rest.left(1));
+        Trickle(socket, rest.mid(1), interval);
+    });
 }
 
 }  // namespace quorvel::test

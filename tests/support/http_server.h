@@ -33,6 +33,9 @@ struct HttpAnswer {
     // Send the head and this many body bytes, then nothing more (the
     // connection stays open until the server goes away).
     std::optional<qsizetype> stallAfterBodyBytes;
+    // Send the head at once and then the body one byte at a time, this far
+    // apart.
+    std::optional<std::chrono::milliseconds> trickleInterval;
     // Send these bytes verbatim instead of a well-formed answer.
     std::optional<QByteArray> raw;
 
@@ -69,6 +72,7 @@ private:
     void Accept();
     void Serve(QTcpSocket* socket);
     void Answer(QTcpSocket* socket, const HttpAnswer& answer);
+    void Trickle(QTcpSocket* socket, QByteArray rest, std::chrono::milliseconds interval);
 
     std::unique_ptr<QTcpServer> server_;
     std::deque<HttpAnswer> answers_;

@@ -395,13 +395,18 @@ TEST_F(ReleaseManagerApiClientTest, TimeOutBeforeTheHeadersIsNotACancellation) {
     EXPECT_TRUE(cache->saved.empty());
 }
 
-TEST_F(ReleaseManagerApiClientTest, StalledBodyTimesOut) {
-    http->SetTimeout(std::chrono::milliseconds(300));
-    HttpAnswer answer = HttpAnswer::Json(R"({"version":"1.0.0"})");
-    answer.stallAfterBodyBytes = 5;
-    server.Enqueue(answer);
-    EXPECT_THROW(Get(), RequestTimedOut);
-    EXPECT_TRUE(cache->saved.empty());
+TEST_F(ReleaseManagerApiClientTest, ABodyThatStallsOrTricklesEndsWithinTheBodyBound) {
+    http->SetBodyTimeout(std::chrono::milliseconds(500));
+    HttpAnswer stalled = HttpAnswer::Json(R"({"version":"1.0.0"})");
+    stalled.stallAfterBodyBytes = 5;
+    // Never silent for long, but 2 s in all: only a bound on the whole ends it.
+    HttpAnswer trickling = HttpAnswer::Json(R"({"version":"1.0.0"})");
+    trickling.trickleInterval = std::chrono::milliseconds(100);
+    for (const HttpAnswer& answer : {stalled, trickling}) {
+        server.Enqueue(answer);
+        EXPECT_THROW(Get(), RequestTimedOut);
+        EXPECT_TRUE(cache->saved.empty());
+    }
 }
 
 TEST_F(ReleaseManagerApiClientTest, CallerCancellationDuringTheRequest) {
