@@ -60,6 +60,20 @@ std::optional<QByteArray> RecordedRequest::Header(QByteArrayView name) const {
     return std::nullopt;
 }
 
+RecordedRequest ParseRequestHead(const QByteArray& head) {
+    const QList<QByteArray> lines = head.split('\n');
+    RecordedRequest request;
+    const QList<QByteArray> parts = lines.first().trimmed().split(' ');
+    request.method = parts.value(0);
+    request.target = parts.value(1);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        request.headers.append(HttpField(line.left(colon), line.mid(colon + 1).trimmed()));
+    }
+    return request;
+}
+
 HttpServer::HttpServer() : server_(std::make_unique<QTcpServer>()) {
     if (!server_->listen(QHostAddress::LocalHost, 0))
         throw std::runtime_error("test HTTP server: cannot listen on 127.0.0.1");
@@ -93,19 +107,8 @@ void HttpServer::Serve(QTcpSocket* socket) {
     for (;;) {
         const qsizetype end = buffer.indexOf("\r\n\r\n");
         if (end < 0) break;
-        const QList<QByteArray> lines = buffer.left(end).split('\n');
+        requests_.append(ParseRequestHead(buffer.left(end)));
         buffer.remove(0, end + 4);
-
-        RecordedRequest request;
-        const QList<QByteArray> parts = lines.first().trimmed().split(' ');
-        request.method = parts.value(0);
-        request.target = parts.value(1);
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QByteArray line = lines[i].trimmed();
-            const qsizetype colon = line.indexOf(':');
-            request.headers.append(HttpField(line.left(colon), line.mid(colon + 1).trimmed()));
-        }
-        requests_.append(request);
 
         HttpAnswer answer = HttpAnswer::Status(500);
         answer.body = "no scripted answer";

@@ -54,6 +54,9 @@ struct RecordedRequest {
     std::optional<QByteArray> Header(QByteArrayView name) const;
 };
 
+// The request line and headers of `head` (without the empty line).
+RecordedRequest ParseRequestHead(const QByteArray& head);
+
 class HttpServer : public QObject {
     Q_OBJECT
 public:

@@ -2,19 +2,43 @@
 #include "update/http_errors.h"
 
 #include "support/event_loop.h"
+#include "support/forward_proxy.h"
 #include "support/http_server.h"
+#include "support/tls_server.h"
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <QCoroTimer>
+
 namespace quorvel::update {
 namespace {
 
+using quorvel::test::ForwardProxy;
 using quorvel::test::HttpAnswer;
 using quorvel::test::HttpServer;
+using quorvel::test::TlsServer;
+
+// Sets the given proxy variables and clears the others for one test, so the
+// machine's own settings play no part.
+class ProxyEnvironment {
+public:
+    explicit ProxyEnvironment(const QList<std::pair<const char*, QByteArray>>& values = {}) {
+        for (const char* name : Names) qunsetenv(name);
+        for (const auto& [name, value] : values) qputenv(name, value);
+    }
+    ~ProxyEnvironment() {
+        for (const char* name : Names) qunsetenv(name);
+    }
+
+private:
+    static constexpr const char* Names[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                                            "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
+};
 
 // Reads a whole answer; a free coroutine so nothing it refers to can go away.
 QCoro::Task<std::pair<int, QByteArray>> Fetch(const HttpClient* client, QUrl url, QList<HttpHeader> headers) {
@@ -37,6 +61,7 @@ protected:
         return quorvel::test::wait(Fetch(&client, QUrl(path), std::move(headers)));
     }
 
+    ProxyEnvironment noProxies;
     HttpServer server;
     HttpClient client;
 };
@@ -135,6 +160,113 @@ TEST_F(HttpClientTest, HttpsToAPeerThatSpeaksNoTlsIsASecureChannelError) {
     });
     const QUrl url(QStringLiteral("https://127.0.0.1:%1/").arg(plain.serverPort()));
     EXPECT_THROW(quorvel::test::wait(Fetch(&client, url, {})), SecureChannelError);
+}
+
+TEST_F(HttpClientTest, TheProxyVariablesChooseTheRoute) {
+    ForwardProxy proxy;
+    const QByteArray via = proxy.Address();
+    const struct {
+        const char* name;
+        QList<std::pair<const char*, QByteArray>> variables;
+        bool proxied;
+    } cases[] = {
+        {"http_proxy", {{"http_proxy", via}}, true},
+        {"HTTP_PROXY", {{"HTTP_PROXY", via}}, true},
+        {"all_proxy", {{"all_proxy", via}}, true},
+        {"ALL_PROXY", {{"ALL_PROXY", via}}, true},
+        {"https_proxy is for https only", {{"https_proxy", via}}, false},
+        {"no_proxy", {{"http_proxy", via}, {"no_proxy", "example.test,127.0.0.1"}}, false},
+        {"NO_PROXY", {{"all_proxy", via}, {"NO_PROXY", "127.0.0.1"}}, false},
+        {"no proxy", {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProxyEnvironment environment(c.variables);
+        const qsizetype before = proxy.Requests().size();
+        server.Enqueue(HttpAnswer::Json("ok"));
+
+        EXPECT_EQ(Get(QStringLiteral("x?y=1"), {{"If-None-Match", "\"t\""}}), std::pair(200, QByteArray("ok")));
+
+        EXPECT_EQ(proxy.Requests().size(), before + (c.proxied ? 1 : 0));
+        if (c.proxied) {
+            // Plain http goes to the proxy as an absolute address, never
+            // through a CONNECT tunnel, and with nothing of the proxy's own.
+            const auto& request = proxy.Requests().back();
+            EXPECT_EQ(request.method, "GET");
+            EXPECT_EQ(request.target, server.BaseUrl().toEncoded() + "x?y=1");
+            EXPECT_EQ(request.headers.size(), 2);
+        }
+        const auto& arrived = server.Requests().back();
+        EXPECT_EQ(arrived.target, "/x?y=1");
+        EXPECT_EQ(arrived.headers, (QList<HttpHeader>{{"Host", server.BaseUrl().authority().toLatin1()},
+                                                      {"If-None-Match", "\"t\""}}));
+    }
+}
+
+TEST_F(HttpClientTest, HttpsGoesThroughTheProxyInATunnel) {
+    TlsServer tls;
+    ForwardProxy proxy;
+    client.SetCertificateAuthorities(tls.CertificateFile());
+    for (const char* variable : {"https_proxy", "HTTPS_PROXY", "all_proxy"}) {
+        SCOPED_TRACE(variable);
+        const ProxyEnvironment environment({{variable, proxy.Address()}});
+        EXPECT_EQ(quorvel::test::wait(Fetch(&client, tls.BaseUrl(), {})), std::pair(200, QByteArray(TlsServer::Body)));
+        EXPECT_EQ(proxy.Requests().back().method, "CONNECT");
+        EXPECT_EQ(proxy.Requests().back().target, tls.BaseUrl().authority().toLatin1());
+    }
+}
+
+TEST_F(HttpClientTest, TlsPeersAreVerified) {
+    TlsServer tls;
+    // Signed by itself, so trusted only when named.
+    EXPECT_THROW(quorvel::test::wait(Fetch(&client, tls.BaseUrl(), {})), SecureChannelError);
+    client.SetCertificateAuthorities(tls.CertificateFile());
+    EXPECT_EQ(quorvel::test::wait(Fetch(&client, tls.BaseUrl(), {})).first, 200);
+    // The right certificate under another name is refused too.
+    QUrl otherName = tls.BaseUrl();
+    otherName.setHost(QStringLiteral("localhost"));
+    EXPECT_THROW(quorvel::test::wait(Fetch(&client, otherName, {})), SecureChannelError);
+    // From https to plain http is never followed.
+    EXPECT_EQ(quorvel::test::wait(Fetch(&client, tls.BaseUrl().resolved(QUrl("downgrade")), {})).first, 302);
+}
+
+TEST_F(HttpClientTest, OnlySilenceInTheBodyTimesOutNotItsLength) {
+    client.SetStallTimeout(std::chrono::milliseconds(600));
+    HttpAnswer trickling = HttpAnswer::Json("0123456789");
+    trickling.trickleInterval = std::chrono::milliseconds(150);
+    server.Enqueue(trickling);
+    EXPECT_EQ(Get(QStringLiteral("x")).second, "0123456789");
+
+    HttpAnswer stalled = HttpAnswer::Json("0123456789");
+    stalled.stallAfterBodyBytes = 4;
+    server.Enqueue(stalled);
+    EXPECT_THROW(Get(QStringLiteral("x")), RequestTimedOut);
+}
+
+// Reads the body slowly, so that curl has to hold back.
+QCoro::Task<QByteArray> ReadSlowly(const HttpClient* client, QUrl url) {
+    auto response = co_await client->GetAsync(std::move(url), {}, {});
+    QByteArray body;
+    for (QByteArray piece = co_await response->ReadSomeAsync({}); !piece.isEmpty();
+         piece = co_await response->ReadSomeAsync({})) {
+        body += piece;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+    }
+    co_return body;
+}
+
+TEST_F(HttpClientTest, ALargeBodyArrivesWholeToASlowReader) {
+    QByteArray body(8 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < body.size(); ++i) body[i] = static_cast<char>((i * 7919) >> 5);
+    for (const auto framing : {HttpAnswer::Framing::ContentLength, HttpAnswer::Framing::Chunked}) {
+        HttpAnswer answer = HttpAnswer::Json(body);
+        answer.framing = framing;
+        server.Enqueue(answer);
+        const QByteArray received = quorvel::test::wait(ReadSlowly(&client, QUrl(QStringLiteral("big"))), std::chrono::seconds(60));
+        EXPECT_EQ(received.size(), body.size());
+        EXPECT_EQ(QCryptographicHash::hash(received, QCryptographicHash::Sha256),
+                  QCryptographicHash::hash(body, QCryptographicHash::Sha256));
+    }
 }
 
 }  // namespace

@@ -73,13 +73,20 @@ TEST_F(UpdateServiceEndToEndTest, OffersANewerReleaseAndRevalidatesItWithItsTag)
     EXPECT_EQ(revalidated->Release->Version, release.Version);
 }
 
-TEST_F(UpdateServiceEndToEndTest, SlowServiceIsTemporarilyUnavailable) {
+TEST_F(UpdateServiceEndToEndTest, SlowServiceIsTemporarilyUnavailableAndFreesTheGate) {
     http->SetTimeout(std::chrono::milliseconds(300));
-    server.Enqueue(HttpAnswer::Silence());
-    const auto result = Check(true);
-    EXPECT_EQ(result->Status, UpdateCheckStatus::TemporarilyUnavailable);
-    EXPECT_EQ(result->Message, TimeoutMessage.toString());
-    EXPECT_FALSE(result->RetryAfterUtc);
+    http->SetBodyTimeout(std::chrono::milliseconds(300));
+    HttpAnswer trickling = HttpAnswer::Json(R"({"version":"1.1.0"})");
+    trickling.trickleInterval = std::chrono::milliseconds(100);
+    for (const HttpAnswer& slow : {HttpAnswer::Silence(), trickling}) {
+        server.Enqueue(slow);
+        const auto result = Check(true);
+        EXPECT_EQ(result->Status, UpdateCheckStatus::TemporarilyUnavailable);
+        EXPECT_EQ(result->Message, TimeoutMessage.toString());
+        EXPECT_FALSE(result->RetryAfterUtc);
+        server.Enqueue(HttpAnswer::Status(404));
+        EXPECT_EQ(Check(true)->Status, UpdateCheckStatus::ReleaseNotFound);
+    }
 }
 
 TEST_F(UpdateServiceEndToEndTest, ThrottledServiceGivesItsRetryTime) {
