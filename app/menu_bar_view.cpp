@@ -10,6 +10,7 @@ namespace {
 void AddAction(const MenuNode& node, QWidget& target) {
     auto* action = new QAction(node.title, &target);
     action->setObjectName(node.identifier);
+    action->setShortcut(node.shortcut);
     QObject::connect(action, &QAction::triggered, action, [handler = node.handler] { handler(); });
     target.addAction(action);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The menu bar as plain data: menus and actions that a menu builder edits and
 // a menu bar view shows. Needs no display, so menu building is testable alone.
+#include <QKeySequence>
 #include <QString>
 
 #include <functional>
@@ -13,7 +14,8 @@ enum class MenuOptions { None = 0, DisplayInline = 1 };
 struct MenuNode {
     enum class Kind { Action, Menu };
 
-    static MenuNode Action(QString title, QString identifier, std::function<void()> handler);
+    static MenuNode Action(QString title, QString identifier, std::function<void()> handler,
+                           QKeySequence shortcut = {});
     static MenuNode Menu(QString title, QString identifier, MenuOptions options,
                          std::vector<MenuNode> children);
 
@@ -22,6 +24,7 @@ struct MenuNode {
     QString identifier;
     MenuOptions options = MenuOptions::None;
     std::function<void()> handler;   // actions only
+    QKeySequence shortcut;           // actions only; only the platform's own items have one
     std::vector<MenuNode> children;  // menus only
 };
 

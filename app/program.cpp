@@ -2,12 +2,14 @@
 
 #include "app/app.h"
 #include "app/app_delegate.h"
+#include "app/dark_look.h"
 #include "app/menu_bar_view.h"
 #include "app/standard_menu_bar.h"
 #include "core/application_files.h"
 #include "platform/ui/web_view_host.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QMenuBar>
 
 #include <unistd.h>
@@ -21,10 +23,14 @@ int Program::Run(int argc, char** argv, const std::function<void(QMainWindow&)>&
     // ever shows the packaged page, and every other request is blocked.
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Qt WebEngine describes its graphics context at every start; QT_LOGGING_RULES
+    // can still ask for it.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     platform::WebViewHost::RegisterScheme();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(AppFolderName));
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
+    ApplyDarkLook();
 
     AppDelegate delegate;
     // Declared first, so it goes last: services outlive the window and its pages.

@@ -16,7 +16,7 @@ std::vector<MenuNode> StandardMenuBar(const QString& applicationName, std::funct
     menus.push_back(MenuNode::Menu(
         applicationName, *PlatformMenuIdentifier(MenuIdentifier::Application), MenuOptions::None,
         {MenuNode::Action(QStringLiteral("Quit %1").arg(applicationName), QStringLiteral("action.quit"),
-                          std::move(quit))}));
+                          std::move(quit), QKeySequence(Qt::CTRL | Qt::Key_Q))}));
     menus.push_back(EmptyMenu(QStringLiteral("File"), MenuIdentifier::File));
     menus.push_back(EmptyMenu(QStringLiteral("Edit"), MenuIdentifier::Edit));
     menus.push_back(EmptyMenu(QStringLiteral("Format"), MenuIdentifier::Format));

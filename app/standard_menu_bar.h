@@ -1,6 +1,6 @@
 #pragma once
 // The menu bar the platform builds before the application delegate edits it:
-// the application menu (with Quit), then File, Edit, Format, View, Window, Help.
+// the application menu (with Quit on Ctrl+Q), then File, Edit, Format, View, Window, Help.
 #include "app/menu_node.h"
 
 #include <functional>

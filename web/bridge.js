@@ -176,15 +176,24 @@
   // eslint-disable-next-line no-undef
   new QWebChannel(qt.webChannelTransport, (channel) => {
     bridge = channel.objects.bridge;
+    // After a failed patch the DOM no longer matches the renderer's tree:
+    // show nothing and skip patches until C++ starts over from an empty page.
+    let resyncing = false;
     bridge.patch.connect((batch, text) => {
+      if (resyncing) return;
       try {
         apply(JSON.parse(text));
       } catch (error) {
-        console.error(`patch ${batch} failed: ${error && error.stack}`);
+        resyncing = true;
+        host.replaceChildren();
+        nodes.clear();
+        bridge.patchFailed(batch, String((error && error.stack) || error));
+        return;
       }
       if (!host.hasAttribute('data-quorvel-ready')) host.setAttribute('data-quorvel-ready', '');
       bridge.patchApplied(batch);
     });
+    bridge.resync.connect(() => { resyncing = false; });
     bridge.call.connect(call);
     bridge.readFile.connect(readFile);
     bridge.pushHistory.connect((href) => history.pushState(null, '', href));

@@ -5,6 +5,7 @@
 #include "platform/ui/navigation_manager.h"
 #include "platform/ui/renderer.h"
 
+#include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
@@ -83,6 +84,13 @@ void WebBridge::ready(const QString& href) {
 
 void WebBridge::patchApplied(double batch) {
     renderer_.OnPatchApplied(static_cast<quint64>(batch));
+}
+
+void WebBridge::patchFailed(double batch, const QString& error) {
+    qWarning().noquote() << "The page could not apply patch" << static_cast<quint64>(batch) << "(" << error
+                         << "); rendering it anew.";
+    emit resync();
+    renderer_.OnSinkReady();
 }
 
 void WebBridge::dispatchEvent(const QString& eventJson) {

@@ -35,6 +35,9 @@ public slots:
     // Called by the bridge script.
     void ready(const QString& href);
     void patchApplied(double batch);
+    // Applying a patch threw: the page cleared what it showed and waits for
+    // `resync` before it applies patches again.
+    void patchFailed(double batch, const QString& error);
     void dispatchEvent(const QString& eventJson);
     void callCompleted(double callId, bool succeeded, const QString& resultJson);
     void fileChunk(double requestId, const QString& base64, const QString& error);
@@ -43,6 +46,9 @@ public slots:
 signals:
     // Received by the bridge script.
     void patch(double batch, const QString& patch);
+    // Patches sent before this were built on what the page no longer shows;
+    // the ones after it start from an empty page.
+    void resync();
     void call(double callId, const QString& identifier, const QString& argsJson);
     void readFile(double requestId, double fileSet, int index, double offset, double length);
     void pushHistory(const QString& href);

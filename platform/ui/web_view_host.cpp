@@ -4,9 +4,14 @@
 #include "platform/ui/host_page.h"
 
 #include <QChildEvent>
+#include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QLoggingCategory>
+#include <QMenu>
 #include <QMimeData>
+#include <QTimer>
 #include <QWebChannel>
+#include <QWebEngineContextMenuRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
@@ -14,6 +19,8 @@
 
 namespace quorvel::platform {
 namespace {
+
+Q_LOGGING_CATEGORY(WebViewLog, "quorvel.ui.webview")
 
 // No remote content: only the application's own assets and in-page data.
 class LocalOnlyInterceptor : public QWebEngineUrlRequestInterceptor {
@@ -60,6 +67,7 @@ WebViewHost::WebViewHost(Options options, QWidget* parent)
     page_->setWebChannel(channel);
     setPage(page_);
     renderer_.SetSink(bridge_);
+    connect(page_, &QWebEnginePage::renderProcessTerminated, this, &WebViewHost::RecoverFromRendererExit);
 }
 
 WebViewHost::~WebViewHost() {
@@ -76,6 +84,26 @@ WebViewHost::~WebViewHost() {
 void WebViewHost::Start(std::shared_ptr<Component> root) {
     renderer_.SetRoot(std::move(root));
     page_->load(QUrl(navigation_.BaseUri()));
+}
+
+void WebViewHost::RecoverFromRendererExit(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+    static const char* const reasons[] = {"exited normally", "exited abnormally", "crashed", "was killed"};
+    qCWarning(WebViewLog).nospace() << "The web view's renderer process " << reasons[status] << " (exit code "
+                                    << exitCode << "); reloading the page at " << navigation_.Uri();
+    // Nothing shows the patches until the new page says it is ready.
+    renderer_.SetSink(bridge_);
+    // Chromium is still taking the old renderer down while this signal runs.
+    QTimer::singleShot(0, page_, [this] { page_->load(QUrl(navigation_.Uri())); });
+}
+
+void WebViewHost::contextMenuEvent(QContextMenuEvent* event) {
+    const auto* request = lastContextMenuRequest();
+    if (!request || !request->isContentEditable()) return;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const auto action : {QWebEnginePage::Cut, QWebEnginePage::Copy, QWebEnginePage::Paste, QWebEnginePage::SelectAll})
+        menu->addAction(pageAction(action));
+    menu->popup(event->globalPos());
 }
 
 // Drops reach Chromium through the view's child widget; watch it to learn

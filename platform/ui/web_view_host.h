@@ -3,7 +3,10 @@
 // page from quorvel://app/ (served from Qt resources, strict
 // Content-Security-Policy in the page), refuses navigation elsewhere, blocks
 // every request that is not for the application's own assets, and keeps no
-// data on disk. Remote debugging follows QTWEBENGINE_REMOTE_DEBUGGING as Qt
+// data on disk. When Chromium's renderer process dies, it reloads the host
+// page at the current address and renders the component tree into it again
+// (component state lives in C++ and survives). Its context menu offers only
+// the editing actions, and only in text fields. Remote debugging follows QTWEBENGINE_REMOTE_DEBUGGING as Qt
 // WebEngine reads it.
 //
 //   int main(int argc, char** argv) {
@@ -57,10 +60,13 @@ public:
     void Start(std::shared_ptr<Component> root);
 
 protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void RecoverFromRendererExit(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
+
     platform::Renderer renderer_;
     NavigationManager navigation_;
     NativeFileRegistry nativeFiles_;

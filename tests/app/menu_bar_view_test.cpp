@@ -60,6 +60,14 @@ TEST_F(MenuBarViewTest, ShowsTheApplicationMenuWithItsSectionAndTheHelpMenu) {
     EXPECT_THAT(Texts(bar.actions()[1]->menu()->actions()), ElementsAre("About Quorvel", "Support"));
 }
 
+TEST_F(MenuBarViewTest, OnlyQuitHasAShortcut) {
+    for (auto* action : bar.findChildren<QAction*>()) {
+        SCOPED_TRACE(action->text().toStdString());
+        const auto expected = action->objectName() == "action.quit" ? QKeySequence(Qt::CTRL | Qt::Key_Q) : QKeySequence();
+        EXPECT_EQ(action->shortcut(), expected);
+    }
+}
+
 TEST_F(MenuBarViewTest, TriggeredActionsRunTheirHandlers) {
     int abouts = 0;
     platform::NotificationHandler onAbout([&] { ++abouts; });

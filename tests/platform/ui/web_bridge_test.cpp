@@ -73,6 +73,17 @@ TEST_F(WebBridgeTest, AReloadFailsCallsThatWereWaiting) {
     EXPECT_THROW(test::wait(std::move(waiting)), JsException);
 }
 
+TEST_F(WebBridgeTest, AFailedPatchIsFollowedByAResyncAndAFullRender) {
+    QSignalSpy resyncs{&bridge, &WebBridge::resync};
+    const auto sent = patches.size();
+    bridge.patchFailed(patches.back()[0].toDouble(), "TypeError: target is undefined");
+    EXPECT_EQ(resyncs.size(), 1);
+    test::spinUntil([&] { return patches.size() > sent; });
+    // Inserted into the empty host (node 0), as when the page first connected.
+    EXPECT_THAT(patches.back()[1].toString().toStdString(), testing::StartsWith(R"([["n",0,)"));
+    EXPECT_THAT(patches.back()[1].toString().toStdString(), testing::HasSubstr("probe"));
+}
+
 TEST_F(WebBridgeTest, EventsArriveWithTheirData) {
     bridge.dispatchEvent(QStringLiteral(R"({"id":%1,"type":"change","value":"typed"})").arg(ProbeId()));
     bridge.dispatchEvent(QStringLiteral(R"({"id":%1,"type":"keydown","key":"Escape"})").arg(ProbeId()));

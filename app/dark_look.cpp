@@ -1,0 +1,58 @@
+#include "app/dark_look.h"
+
+#include "app/main_page.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+#include <QToolTip>
+
+namespace quorvel {
+namespace {
+
+const QColor Text{235, 235, 235};
+// Disabled labels stay readable (5:1 on the page background).
+const QColor DisabledText{150, 150, 150};
+// Fields and lists: a step lighter than the page, so they read as fields.
+const QColor FieldBackground{44, 44, 44};
+const QColor ButtonBackground{52, 52, 52};
+// Dark enough for light text (8:1), distinct from the page.
+const QColor Highlight{38, 79, 120};
+
+}  // namespace
+
+QPalette DarkPalette() {
+    QPalette palette;
+    palette.setColor(QPalette::Window, PageBackgroundColor);
+    palette.setColor(QPalette::WindowText, Text);
+    palette.setColor(QPalette::Base, FieldBackground);
+    palette.setColor(QPalette::AlternateBase, PageBackgroundColor);
+    palette.setColor(QPalette::Text, Text);
+    palette.setColor(QPalette::PlaceholderText, DisabledText);
+    palette.setColor(QPalette::Button, ButtonBackground);
+    palette.setColor(QPalette::ButtonText, Text);
+    palette.setColor(QPalette::BrightText, Qt::white);
+    palette.setColor(QPalette::ToolTipBase, FieldBackground);
+    palette.setColor(QPalette::ToolTipText, Text);
+    palette.setColor(QPalette::Highlight, Highlight);
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Link, QColor(120, 180, 255));
+    palette.setColor(QPalette::LinkVisited, QColor(190, 150, 255));
+    palette.setColor(QPalette::Light, QColor(70, 70, 70));
+    palette.setColor(QPalette::Midlight, QColor(60, 60, 60));
+    palette.setColor(QPalette::Mid, QColor(40, 40, 40));
+    palette.setColor(QPalette::Dark, QColor(20, 20, 20));
+    palette.setColor(QPalette::Shadow, Qt::black);
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::HighlightedText})
+        palette.setColor(QPalette::Disabled, role, DisabledText);
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, QColor(60, 60, 60));
+    return palette;
+}
+
+void ApplyDarkLook() {
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    const auto palette = DarkPalette();
+    QApplication::setPalette(palette);
+    QToolTip::setPalette(palette);
+}
+
+}  // namespace quorvel
