@@ -6,9 +6,17 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { launch } from './lib/cdp.mjs';
+import { launch, rendererPids } from './lib/cdp.mjs';
 
 const [host, caseName] = process.argv.slice(2);
+
+async function waitUntil(what, check, timeoutMs = 15000) {
+  const deadline = Date.now() + timeoutMs;
+  while (!check()) {
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(50);
+  }
+}
 
 function tempFile(bytes) {
   const dir = mkdtempSync(join(tmpdir(), 'quorvel-e2e-file-'));
@@ -133,6 +141,75 @@ const cases = {
     assert.equal(await page.evaluate('window.__sameDocument'), true, 'no navigation reloaded the page');
   },
 
+  // A killed renderer is logged and replaced; the page comes back at the
+  // same address with the state C++ kept.
+  async 'renderer-crash'(page, pick, app) {
+    await page.click('#go-second');
+    await page.waitForText('h1', 'Second');
+    await page.click('#go-home');
+    await page.waitForText('h1', 'Contract');
+    await page.focus('#prompt');
+    await page.type('kept');
+    await page.waitForText('#prompt-echo', 'kept');
+    await page.click('#clicker');
+    await page.waitForText('#click-count', '1');
+
+    const renderers = rendererPids(app.child.pid);
+    assert.equal(renderers.length, 1, `one renderer process: ${renderers}`);
+    process.kill(renderers[0], 'SIGKILL');
+    await waitUntil('the crash to be logged', () => /renderer process (crashed|was killed)/.test(app.output()));
+
+    page = await app.reconnect();
+    await page.waitForText('#click-count', '1');
+    assert.equal(await page.evaluate(`document.querySelector('#prompt').value`), 'kept');
+    assert.equal(await page.text('#prompt-echo'), 'kept');
+    assert.equal(await page.evaluate('location.href'), 'quorvel://app/');
+    await page.click('#clicker');
+    await page.waitForText('#click-count', '2');
+    assert.notDeepEqual(rendererPids(app.child.pid), renderers, 'a new renderer');
+  },
+
+  // A patch that throws in the page is answered by a full render: what the
+  // page showed wrongly is replaced and later patches apply again.
+  async 'patch-failure'(page, pick, app) {
+    await page.waitFor(`Number(document.querySelector('#ticks').textContent) > 0`);
+    await page.evaluate(`(() => {
+      document.querySelector('#click-count').textContent = 'stale';
+      const data = Object.getOwnPropertyDescriptor(CharacterData.prototype, 'data');
+      Object.defineProperty(Text.prototype, 'data', {
+        configurable: true,
+        get() { return data.get.call(this); },
+        set() { delete Text.prototype.data; throw new Error('injected patch failure'); },
+      });
+    })()`);
+    await waitUntil('the failure to be logged', () => app.output().includes('injected patch failure'));
+    await page.waitForText('#click-count', '0');
+    const ticks = Number(await page.text('#ticks'));
+    await page.waitFor(`Number(document.querySelector('#ticks').textContent) > ${ticks}`);
+    await page.click('#clicker');
+    await page.waitForText('#click-count', '1');
+  },
+
+  // The context menu offers the editing actions in text fields, nothing elsewhere.
+  async 'context-menu'(page, pick, app) {
+    const rightClick = async (selector) => {
+      const box = await page.evaluate(`(() => {
+        const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
+        return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+      })()`);
+      for (const type of ['mousePressed', 'mouseReleased'])
+        await page.send('Input.dispatchMouseEvent', { type, x: box.x, y: box.y, button: 'right', clickCount: 1 });
+    };
+    const menus = () => app.output().split('\n').filter((line) => line.startsWith('menu: ')).map((line) => line.slice(6).replaceAll('&', ''));
+    for (const elsewhere of ['h1', '#clicker', '#hostile']) await rightClick(elsewhere);
+    await rightClick('#prompt');
+    await waitUntil('a context menu', () => menus().length > 0);
+    await rightClick('#notes');
+    await waitUntil('a second context menu', () => menus().length > 1);
+    await sleep(300);
+    assert.deepEqual(menus(), Array(2).fill('Cut|Copy|Paste|Select all'));
+  },
+
   // Only the packaged page: no other address, no inline script, no fetch.
   async policy(page) {
     await page.evaluate(`window.__sameDocument = true; location.href = 'http://127.0.0.1:9/'`);
@@ -153,7 +230,7 @@ async function main() {
   const pick = caseName === 'native-path' ? tempFile(randomBytes(200 * 1024)) : null;
   const app = await launch(host, { env: pick ? { QUORVEL_TESTHOST_PICK: pick.path } : {} });
   try {
-    await run(app.page, pick);
+    await run(app.page, pick, app);
     console.log(`ok ${caseName}`);
   } catch (error) {
     console.error(`not ok ${caseName}: ${error.stack}\n--- application output ---\n${app.output()}`);

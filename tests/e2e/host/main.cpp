@@ -4,12 +4,15 @@
 //   QUORVEL_TESTHOST_EXIT_AFTER_FIRST_RENDER   print "first-render" and exit
 //                           once the first page reached the screen (cold start)
 //   QUORVEL_TESTHOST_NO_TICKS  do not re-render every 200 ms
+// Every menu that opens is printed ("menu: Cut|Copy|...") and closed.
 #include "contract_layouts.h"
 #include "platform/ui/host_page.h"
 #include "platform/ui/router.h"
 #include "platform/ui/web_view_host.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QTextStream>
 
 #include <cstdio>
@@ -31,12 +34,29 @@ public:
     }
 };
 
+// Tells the test which items a menu offered; the offscreen platform shows nothing.
+class MenuReporter : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* menu = qobject_cast<QMenu*>(watched);
+        if (menu && event->type() == QEvent::Show) {
+            QStringList items;
+            for (const auto* action : menu->actions()) items << (action->isSeparator() ? "---" : action->text());
+            QTextStream(stdout) << "menu: " << items.join(u'|') << Qt::endl;
+            QMetaObject::invokeMethod(menu, &QMenu::close, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     platform::WebViewHost::RegisterScheme();
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("quorvel-ui-testhost"));
+    MenuReporter menus;
+    app.installEventFilter(&menus);
 
     auto errors = std::make_shared<test::ErrorLog>();
     platform::WebViewHost view({.AssetRoots = {QStringLiteral(":/testhost"), QStringLiteral(":/web")}});

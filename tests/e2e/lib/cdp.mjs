@@ -3,7 +3,7 @@
 // port and isolated HOME/XDG folders, connects to its page target, and offers
 // the few actions the tests need. Chromium 102 speaks protocol 1.3.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -127,6 +127,37 @@ export class Page {
   }
 }
 
+// The pids of the web view's renderer processes. Chromium forks them from its
+// zygote, so they carry the zygote's command line: they are the zygote's children.
+export function rendererPids(pid) {
+  const parents = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch {
+      // The process ended while we looked.
+    }
+  }
+  return [...parents].filter(([, parent]) => parents.get(parent) === pid).map(([p]) => p);
+}
+
+// Connects to the page target and waits until the UI has rendered.
+async function connectPage(port, exited) {
+  const target = await until('the page target', async () => {
+    if (exited()) throw new Error(`the application exited early (${JSON.stringify(exited())})`);
+    const response = await fetch(`http://127.0.0.1:${port}/json/list`);
+    const targets = await response.json();
+    return targets.find((t) => t.type === 'page' && t.webSocketDebuggerUrl);
+  }, 30000);
+  const socket = new WebSocket(target.webSocketDebuggerUrl, { perMessageDeflate: false });
+  await new Promise((resolve, reject) => { socket.once('open', resolve); socket.once('error', reject); });
+  const page = new Page(socket);
+  await page.waitFor(`!!document.querySelector('#app[data-quorvel-ready]')`, 30000);
+  return page;
+}
+
 // Starts the application and connects to its page once the UI has rendered.
 export async function launch(binary, { env = {}, args = [] } = {}) {
   const port = await freePort();
@@ -168,17 +199,15 @@ export async function launch(binary, { env = {}, args = [] } = {}) {
       rmSync(home, { recursive: true, force: true });
     },
   };
+  // After the page's renderer was replaced, the old connection may be gone.
+  app.reconnect = async () => {
+    app.page.socket.close();
+    app.page = null;
+    app.page = await connectPage(port, () => exited);
+    return app.page;
+  };
   try {
-    const target = await until('the page target', async () => {
-      if (exited) throw new Error(`the application exited early (${JSON.stringify(exited)})`);
-      const response = await fetch(`http://127.0.0.1:${port}/json/list`);
-      const targets = await response.json();
-      return targets.find((t) => t.type === 'page' && t.webSocketDebuggerUrl);
-    }, 30000);
-    const socket = new WebSocket(target.webSocketDebuggerUrl, { perMessageDeflate: false });
-    await new Promise((resolve, reject) => { socket.once('open', resolve); socket.once('error', reject); });
-    app.page = new Page(socket);
-    await app.page.waitFor(`!!document.querySelector('#app[data-quorvel-ready]')`, 30000);
+    app.page = await connectPage(port, () => exited);
   } catch (error) {
     const log = app.output();
     await app.close();
