@@ -10,8 +10,8 @@ namespace quorvel {
 namespace {
 
 const QColor Text{235, 235, 235};
-// Disabled labels stay readable (5:1 on the page background).
-const QColor DisabledText{150, 150, 150};
+// Disabled labels stay readable (4.5:1 even on buttons).
+const QColor DisabledText{160, 160, 160};
 // Fields and lists: a step lighter than the page, so they read as fields.
 const QColor FieldBackground{44, 44, 44};
 const QColor ButtonBackground{52, 52, 52};
