@@ -3,6 +3,7 @@
 #include "core/application_files.h"
 #include "core/atomic_file_copy.h"
 #include "core/speech_errors.h"
+#include "core/speech_log.h"
 #include "core/thread_pool_task.h"
 #include "core/wav_sample_reader.h"
 #include "core/whisper_engine.h"
@@ -26,8 +27,8 @@ void Load(ModelSlot& slot, SpeechEngine& engine, const QString& modelPath) {
     slot.present.store(true, std::memory_order_release);
 }
 
-// Runs once per service; its failures leave the model absent for good and
-// are seen by nobody, as every later transcription says the model is not ready.
+// Runs once per service; its failures leave the model absent for good, so
+// every later transcription says the model is not ready. The cause is logged.
 QCoro::Task<> InitializeAsync(std::shared_ptr<ModelSlot> slot, std::shared_ptr<SpeechEngine> engine,
                               platform::FileSystem fileSystem) {
     try {
@@ -41,7 +42,10 @@ QCoro::Task<> InitializeAsync(std::shared_ptr<ModelSlot> slot, std::shared_ptr<S
             co_await std::move(copying);
         }
         Load(*slot, *engine, modelPath);
+    } catch (const std::exception& error) {
+        qCWarning(SpeechLog) << "The speech model could not be provided:" << error.what();
     } catch (...) {
+        qCWarning(SpeechLog) << "The speech model could not be provided: an unknown error.";
     }
 }
 

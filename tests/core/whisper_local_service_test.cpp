@@ -107,12 +107,31 @@ struct FailedProvisioning {
 void PrintTo(const FailedProvisioning& c, std::ostream* out) { *out << c.name; }
 
 class FailedProvisioningTest : public SpeechServiceTest,
-                               public ::testing::WithParamInterface<FailedProvisioning> {};
+                               public ::testing::WithParamInterface<FailedProvisioning> {
+protected:
+    // The speech category's warnings while the test runs.
+    static inline QStringList warnings;
+    static void Collect(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (type == QtWarningMsg && QLatin1String(context.category) == QLatin1String("quorvel.speech"))
+            warnings << message;
+    }
+    void SetUp() override {
+        warnings.clear();
+        previous_ = qInstallMessageHandler(Collect);
+    }
+    void TearDown() override { qInstallMessageHandler(previous_); }
+
+private:
+    QtMessageHandler previous_ = nullptr;
+};
 
 TEST_P(FailedProvisioningTest, EveryTranscriptionSaysTheModelIsNotReady) {
     GetParam().arrange(folders, *engine);
     WhisperLocalService service(folders.FileSystem(), engine);
     for (int attempt = 0; attempt < 2; ++attempt) EXPECT_THROW(Transcribe(service, Seconds(1)), InvalidOperation);
+    // Nobody is told at the time, but the cause is logged, once.
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_THAT(warnings.front().toStdString(), ::testing::HasSubstr("could not be provided"));
     EXPECT_THAT(log.Reports(), IsEmpty());
     EXPECT_EQ(engine->RunCount(), 0);
 }
