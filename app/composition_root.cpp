@@ -1,5 +1,6 @@
 #include "app/composition_root.h"
 
+#include "app/components/audio_converter.h"
 #include "app/file_saver.h"
 #include "app/startup/app_info_version_provider.h"
 #include "app/startup/preferences_release_cache_store.h"
@@ -48,6 +49,8 @@ ApplicationHost CompositionRoot::CreateApplicationHost(const platform::FileSyste
     // Made when the workspace first asks; its constructor provisions and loads the model.
     services.AddSingleton<WhisperLocalService>();
     services.AddSingleton<IFileSaver>(std::make_shared<FileSaver>());
+    // The workspace's converter to 16 kHz WAV (ffmpeg).
+    services.AddSingleton<components::pages::AudioConverter>();
     services.AddSingleton<IInstalledVersionProvider, AppInfoVersionProvider>();
     const auto options = CreateReleaseOptions();
     services.AddSingleton<ReleaseManagerOptions>(options);

@@ -7,7 +7,7 @@
 #include "app/components/page_routes.h"
 #include "app/components/startup_layout.h"
 #include "app/components/startup_stand_in.h"
-#include "app/components/workspace_stand_in.h"
+#include "app/components/transcribe.h"
 
 namespace quorvel::components {
 
@@ -23,7 +23,7 @@ platform::RouteTable Routes::Table(const platform::PageServices& page) {
         .AddLayout<StartupLayout>([] { return std::make_shared<StartupLayout>(); })
         .SetDefaultLayout<MainLayout>()
         .AddPage(StartupRoute, [&page] { return std::make_shared<StartupStandIn>(page); })
-        .AddPage(WorkspaceRoute, [] { return std::make_shared<WorkspaceStandIn>(); })
+        .AddPage(WorkspaceRoute, [&page] { return std::make_shared<Transcribe>(page); })
         .AddPage(AboutRoute, [&page] { return std::make_shared<About>(page); })
         .SetNotFound([] { return std::make_shared<NotFound>(); })
         .SetFocusSelector(FocusSelector);

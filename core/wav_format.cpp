@@ -91,6 +91,7 @@ void ReadFormatChunk(QIODevice& audio, WavFormat& format, std::optional<quint32>
     }
     format.channels = qFromLittleEndian<quint16>(fields.data() + 2);
     format.sampleRate = qFromLittleEndian<quint32>(fields.data() + 4);
+    format.byteRate = qFromLittleEndian<quint32>(fields.data() + 8);
     format.bitsPerSample = qFromLittleEndian<quint16>(fields.data() + 14);
 
     if (format.channels == 0) throw UnsupportedAudio(NoChannelsMessage);

@@ -15,6 +15,7 @@ struct WavFormat {
     quint16 channels = 0;
     quint32 sampleRate = 0;
     quint16 bitsPerSample = 0;  // 8, 16, 24 or 32
+    quint32 byteRate = 0;       // as the header states it, not checked
     qint64 dataOffset = 0;      // stream position of the first sample byte
     // Bytes of sample data. When the header leaves it open (0xFFFFFFFF) on a
     // stream of unknown length, dataSizeKnown is false and the samples run

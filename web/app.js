@@ -1,2 +1,78 @@
 'use strict';
 // The application's script functions, called from C++ by name (IJSRuntime).
+(() => {
+  // Drop zone id -> file input id. Handled at the document, so a zone whose
+  // DOM is drawn anew (a full render) keeps working without being wired again.
+  const dropZones = new Map();
+
+  function zoneOf(event) {
+    const target = event.target.nodeType === Node.ELEMENT_NODE ? event.target : event.target.parentElement;
+    for (const [zoneId, inputId] of dropZones) {
+      const zone = target && target.closest(`#${CSS.escape(zoneId)}`);
+      if (zone) return { zone, inputId };
+    }
+    return null;
+  }
+
+  function hasFiles(event) {
+    return !!event.dataTransfer && Array.from(event.dataTransfer.types || []).includes('Files');
+  }
+
+  // Files dragged anywhere else must not make the web view open them.
+  document.addEventListener('dragover', (event) => {
+    if (!hasFiles(event)) return;
+    event.preventDefault();
+    const found = zoneOf(event);
+    event.dataTransfer.dropEffect = found ? 'copy' : 'none';
+    if (found) found.zone.classList.add('drag-over');
+  });
+
+  document.addEventListener('dragleave', (event) => {
+    const found = zoneOf(event);
+    if (found && !found.zone.contains(event.relatedTarget)) found.zone.classList.remove('drag-over');
+  });
+
+  document.addEventListener('drop', (event) => {
+    if (!hasFiles(event)) return;
+    event.preventDefault();
+    const found = zoneOf(event);
+    if (!found) return;
+    found.zone.classList.remove('drag-over');
+    const input = document.getElementById(found.inputId);
+    const files = event.dataTransfer.files;
+    if (!input || !files || files.length === 0) return;
+    // The input takes one file, as a pick does; the change reaches the page
+    // exactly like a pick.
+    const transfer = new DataTransfer();
+    transfer.items.add(files[0]);
+    input.files = transfer.files;
+    input.dispatchEvent(new Event('change', { bubbles: true }));
+  });
+
+  // A newly drawn element that asks for the focus gets it (dialogs).
+  const focusObserver = new MutationObserver((records) => {
+    for (const record of records) {
+      for (const node of record.addedNodes) {
+        if (node.nodeType !== Node.ELEMENT_NODE) continue;
+        const target = node.matches('[autofocus]') ? node : node.querySelector('[autofocus]');
+        if (target) target.focus();
+      }
+    }
+  });
+  const app = document.getElementById('app');
+  if (app) focusObserver.observe(app, { childList: true, subtree: true });
+
+  window.Quorvel = Object.freeze({
+    wireDropZone(dropZoneId, fileInputId) {
+      dropZones.set(String(dropZoneId), String(fileInputId));
+    },
+    scrollSegmentIntoView(elementId) {
+      const element = document.getElementById(String(elementId));
+      if (element) element.scrollIntoView({ block: 'nearest' });
+    },
+    resetFileInput(fileInputId) {
+      const input = document.getElementById(String(fileInputId));
+      if (input) input.value = '';
+    },
+  });
+})();

@@ -5,11 +5,12 @@
 #include "app/components/page_routes.h"
 #include "app/components/startup_layout.h"
 #include "app/components/startup_stand_in.h"
-#include "app/components/workspace_stand_in.h"
+#include "app/components/transcribe.h"
 #include "app/routes.h"
 #include "platform/ui/router.h"
 #include "support/ui/test_page_services.h"
 #include "support/ui/test_renderer.h"
+#include "workspace_fakes.h"
 
 #include <gmock/gmock.h>
 
@@ -27,8 +28,7 @@ using namespace pages;
 class RoutesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        page_.Registrations().AddSingleton<platform::FileSystem>(
-            std::make_shared<platform::FileSystem>(package_.path(), package_.path()));
+        workspace_.Register(page_.Registrations());
         QObject::connect(&navigation_, &platform::NavigationManager::LocationChanged, &navigation_,
                          [this](const QString& uri, bool pushHistory) {
                              if (pushHistory) history_.push_back(navigation_.ToBaseRelativePath(uri));
@@ -46,7 +46,7 @@ protected:
     std::type_index LayoutType() const { return typeid(*router_->CurrentLayout()); }
     QString Path() const { return navigation_.ToBaseRelativePath(navigation_.Uri()); }
 
-    QTemporaryDir package_;
+    test::WorkspaceFakes workspace_;
     test::TestPageServices page_;
     platform::NavigationManager& navigation_ = page_.Navigation;
     test::TestJsRuntime& js_ = page_.Js;
@@ -65,7 +65,7 @@ struct RouteCase {
 TEST_F(RoutesTest, EveryRouteShowsItsPageInItsLayout) {
     const RouteCase cases[] = {
         {StartupRoute, typeid(StartupStandIn), typeid(StartupLayout), StartupLayout::Marker},
-        {WorkspaceRoute, typeid(WorkspaceStandIn), typeid(MainLayout), MainLayout::Marker},
+        {WorkspaceRoute, typeid(Transcribe), typeid(MainLayout), MainLayout::Marker},
         {AboutRoute, typeid(About), typeid(MainLayout), MainLayout::Marker},
         {"/no/such/page", typeid(NotFound), typeid(MainLayout), MainLayout::Marker},
     };
@@ -87,7 +87,7 @@ TEST_F(RoutesTest, TheRootShowsTheStartupPageFirst) {
     EXPECT_EQ(Path(), QString());
     EXPECT_EQ(PageType(), std::type_index(typeid(StartupStandIn)));
     ui_.Click(ui_.Find(QStringLiteral("button[data-action=continue]")));
-    EXPECT_EQ(PageType(), std::type_index(typeid(WorkspaceStandIn)));
+    EXPECT_EQ(PageType(), std::type_index(typeid(Transcribe)));
     EXPECT_THAT(history_, ::testing::ElementsAre("workspace"));
 }
 

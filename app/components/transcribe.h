@@ -1,0 +1,178 @@
+#pragma once
+// The workspace page: import or record audio, convert and transcribe it with
+// progress and cancellation, read or edit the transcript, play it back, copy
+// or save it. One object holds all of the workspace's state; Render draws the
+// whole page from it and the handlers change it. Main thread only, except
+// where a member says otherwise.
+//
+// The members live in files by concern: transcribe.cpp (state, derived
+// properties, lifecycle), transcribe_markup.cpp, transcribe_confirmation.cpp,
+// transcribe_import.cpp, transcribe_run.cpp, transcribe_playback.cpp
+// (segment editor and synchronised playback) and transcribe_export.cpp
+// (copy and save).
+#include "app/file_saver.h"
+#include "core/audio_playback_service.h"
+#include "core/audio_recorder_service.h"
+#include "core/time_span.h"
+#include "core/transcription_document.h"
+#include "core/transcription_export_format.h"
+#include "core/transcription_progress.h"
+#include "core/whisper_local_service.h"
+#include "platform/device/file_system.h"
+#include "platform/ui/component.h"
+#include "platform/ui/page_services.h"
+#include "platform/ui/reply.h"
+
+#include <QMetaObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+namespace quorvel::platform {
+class IBrowserFile;
+struct UiEvent;
+}  // namespace quorvel::platform
+
+namespace quorvel::components::pages {
+
+class AudioConverter;
+
+class Transcribe : public platform::Component {
+public:
+    explicit Transcribe(const platform::PageServices& page);
+    ~Transcribe() override;
+
+    void Render(platform::HtmlBuilder& html) override;
+    QCoro::Task<> OnAfterRenderAsync(bool firstRender) override;
+    QCoro::Task<> DisposeAsync() override;
+
+    // Derived properties, computed at every read.
+    bool IsBusy() const { return isTranscribing_ || isImporting_ || isSaving_; }
+    bool HasActiveTranscription() const { return transcriptionCts_ != nullptr; }
+    bool HasTranscription() const;
+    QString TranscriptionText() const;
+    QString TranscriptStatusText() const;
+    static QString DisplayVersion();
+
+    // Confirmation and discard.
+    void MarkTranscriptUnsaved();
+    QCoro::Task<bool> ConfirmCanReplaceTranscriptAsync(QString action);
+    void ResolveUnsavedConfirmation(bool answer);
+    void HandleUnsavedDialogKeyDown(const platform::UiEvent& event);
+    QCoro::Task<> ClearWorkspaceAsync();
+    QCoro::Task<> DiscardCurrentTranscriptAsync(bool resetFileInput);
+
+    // Import.
+    QCoro::Task<> OnInputFileChange(const platform::UiEvent& event);
+
+    // Transcription run and recording.
+    void CancelTranscription();
+    static QString FormatProgressTime(TimeSpan processed, TimeSpan total);
+    QCoro::Task<> ToggleRecording();
+
+    // Segment editor and synchronised playback.
+    void ToggleTranscriptEditor();
+    void UpdateSegmentText(int index, QString text);
+    QCoro::Task<> PrepareAudioPlaybackAsync(QString path);
+    QCoro::Task<> ToggleAudioPlaybackAsync();
+    QCoro::Task<> SeekAudioAsync(const platform::UiEvent& event);
+    QCoro::Task<> PlayFromSegmentAsync(TimeSpan start);
+    void StopPlaybackTimer();
+    bool IsSegmentPlaying(const TranscriptionSegment& segment) const;
+    static QString FormatSegmentRange(const TranscriptionSegment& segment);
+    static QString FormatSegmentTime(TimeSpan time);
+    static QString FormatPlaybackTime(TimeSpan time);
+    QString PlaybackDurationSeconds() const;
+
+    // Copy and save.
+    QCoro::Task<> CopyToClipboard();
+    void ToggleSaveFormats();
+    QCoro::Task<> SaveTranscriptionAsync(TranscriptionExportFormat format);
+
+private:
+    // Markup pieces (transcribe_markup.cpp).
+    void RenderInputPanel(platform::HtmlBuilder& html);
+    void RenderTranscriptPanel(platform::HtmlBuilder& html);
+    void RenderToolbar(platform::HtmlBuilder& html);
+    void RenderPlayer(platform::HtmlBuilder& html);
+    void RenderTranscriptBody(platform::HtmlBuilder& html);
+    void RenderSegmentEditor(platform::HtmlBuilder& html);
+    void RenderBusyOverlay(platform::HtmlBuilder& html);
+    void RenderUnsavedDialog(platform::HtmlBuilder& html);
+
+    // Import (transcribe_import.cpp).
+    QCoro::Task<> HandleDroppedFile(QString name, std::shared_ptr<platform::IBrowserFile> file);
+    QCoro::Task<std::optional<QString>> CopyIntoCacheAsync(const std::shared_ptr<platform::IBrowserFile>& file,
+                                                           QString name);
+    QCoro::Task<QString> ConvertTo16kAsync(QString inputPath);
+    QCoro::Task<> ResetFileInputAsync();
+
+    // Run (transcribe_run.cpp).
+    QCoro::Task<TranscriptionDocumentPtr> TranscribeOffUiThreadAsync(QString audioPath);
+    QCoro::Task<> StartRecordingAsync();
+    QCoro::Task<> StopRecordingAsync();
+
+    // Playback (transcribe_playback.cpp).
+    void StartPlaybackTimer();
+    QCoro::Task<> TrackPlaybackPositionAsync(std::stop_token token);
+    void UpdateActiveSegmentForAutoScroll(TimeSpan position, bool playing);
+
+    // Re-renders now, then frees the main thread for a moment so the new
+    // state is drawn before a long step starts.
+    QCoro::Task<> ShowBeforeLongStepAsync();
+
+    // Injected services.
+    platform::IJSRuntime& js_;
+    std::shared_ptr<WhisperLocalService> whisper_;
+    std::shared_ptr<IAudioPlaybackService> audioPlayback_;
+    std::shared_ptr<IAudioRecorderService> recorder_;
+    std::shared_ptr<IFileSaver> fileSaver_;
+    std::shared_ptr<const platform::FileSystem> fileSystem_;
+    std::shared_ptr<const AudioConverter> converter_;
+
+    // State: object references.
+    QString recordButtonLabel_;
+    QString statusMessage_;
+    std::optional<QString> currentAudioPath_;
+    TranscriptionDocumentPtr document_;
+    QString promptText_;
+    QString unsavedDialogMessage_;
+    std::optional<platform::Reply<bool>> pendingConfirmation_;
+    std::optional<QString> playbackNotice_;
+    std::optional<std::stop_source> playbackTimerCts_;
+    QString copyButtonLabel_;
+    QString saveButtonLabel_;
+    // Shared with the run's workers, so it outlives the page's hold on it.
+    std::shared_ptr<std::stop_source> transcriptionCts_;
+
+    // State: values.
+    bool isRecording_ = false;
+    bool isImporting_ = false;
+    bool isTranscribing_ = false;
+    std::optional<TranscriptionProgress> progress_;
+    bool useParagraphs_ = true;
+    bool useTimestamps_ = false;
+    bool isSaving_ = false;
+    bool saveFormatsOpen_ = false;
+    bool hasUnsavedChanges_ = false;
+    bool showUnsavedDialog_ = false;
+    bool segmentEditorOpen_ = false;
+    bool audioReady_ = false;
+    bool isPlaying_ = false;
+    TimeSpan playbackPosition_;
+    TimeSpan playbackDuration_;
+    std::optional<int> activeSegmentIndex_;
+    std::optional<int> pendingScrollSegmentIndex_;
+    int importPercent_ = 0;
+    bool cancelRequested_ = false;
+
+    // Not drawn: a recording's start is under way (a second click must not
+    // start another), and the stop of a running conversion on disposal or quit.
+    bool recordingStartPending_ = false;
+    std::stop_source conversionStop_;
+    QMetaObject::Connection quitConnection_;
+};
+
+}  // namespace quorvel::components::pages

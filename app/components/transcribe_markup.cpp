@@ -1,0 +1,315 @@
+// The workspace's markup: the whole page, drawn from the state at every render.
+#include "app/components/transcribe.h"
+
+#include "app/components/transcribe_texts.h"
+#include "platform/ui/binding.h"
+#include "platform/ui/html_builder.h"
+#include "platform/ui/ui_event.h"
+
+#include <QLocale>
+
+namespace quorvel::components::pages {
+namespace {
+
+using platform::HtmlBuilder;
+using platform::TrustedMarkup;
+
+constexpr auto FileAccept = "audio/*,video/*,.mp3,.wav,.m4a,.aac,.flac,.ogg,.opus,.wma,.aiff,.mp4,.mov,.mkv,.webm";
+constexpr auto SpinnerChildStyle = "--spinner-index: ";
+constexpr auto PercentSign = "%";
+
+bool IsBlank(const QString& text) { return text.trimmed().isEmpty(); }
+
+QString WidthStyle(int percent) { return QStringLiteral("width: %1%").arg(percent); }
+
+// A progress bar's accessible values, 0 to 100.
+HtmlBuilder& ProgressValues(HtmlBuilder& html, int percent) {
+    return html.Attr("role", "progressbar")
+        .Attr("aria-valuenow", QString::number(percent))
+        .Attr("aria-valuemin", "0")
+        .Attr("aria-valuemax", "100");
+}
+
+}  // namespace
+
+void Transcribe::Render(HtmlBuilder& html) {
+    html.Open("div").Attr("class", segmentEditorOpen_ ? "workspace editor-open" : "workspace").Attr("data-page", "workspace");
+    html.Open("section").Attr("class", "workspace-page").Attr("aria-labelledby", "workspace-title");
+    html.Markup(TrustedMarkup("<h1 id=\"workspace-title\" tabindex=\"-1\">Transcription</h1>"));
+    html.Open("div").Attr("class", "workspace-layout");
+    RenderInputPanel(html);
+    RenderTranscriptPanel(html);
+    html.Close();
+    html.Open("footer").Attr("class", "workspace-footer");
+    html.Markup(TrustedMarkup("<span class=\"footer-note\">Recognition runs on this computer.</span>"));
+    html.Open("span").Attr("class", "workspace-version").Text("Version ").Text(DisplayVersion()).Close();
+    html.Close();
+    html.Close();
+    html.Close();
+    if (showUnsavedDialog_) RenderUnsavedDialog(html);
+}
+
+void Transcribe::RenderInputPanel(HtmlBuilder& html) {
+    const bool busy = IsBusy();
+    html.Open("section").Attr("class", "input-panel").Attr("aria-labelledby", "input-title");
+    html.Markup(TrustedMarkup("<h2 id=\"input-title\">Audio</h2>"));
+    html.Open("div").Attr("class", "input-stack");
+
+    html.Open("div").Attr("id", texts::DropZoneElementId).Attr("class", busy ? "drop-zone disabled" : "drop-zone");
+    html.Open("input").Attr("type", "file").Attr("id", texts::FileInputElementId).Attr("accept", FileAccept)
+        .Attr("class", "file-input").Attr("aria-label", "Choose an audio or video file")
+        .OnChange([this](const platform::UiEvent& event) { return OnInputFileChange(event); })
+        .Close();
+    html.Markup(TrustedMarkup(
+        "<span class=\"drop-icon\" aria-hidden=\"true\">&#x2B07;</span>"
+        "<span class=\"drop-title\">Drop an audio or video file here</span>"
+        "<span class=\"drop-hint\">or click to choose one (up to 1 GB)</span>"));
+    html.Close();
+
+    html.Markup(TrustedMarkup("<div class=\"input-separator\" aria-hidden=\"true\"><span>or</span></div>"));
+
+    html.Open("button").Attr("type", "button")
+        .Attr("class", isRecording_ ? "record-button recording wide-button" : "record-button idle wide-button")
+        .BoolAttr("disabled", busy)
+        .OnClick([this] { return ToggleRecording(); });
+    html.Markup(TrustedMarkup("<span class=\"record-dot\" aria-hidden=\"true\"></span>"));
+    html.Open("span").Attr("class", "record-caption").Text(recordButtonLabel_).Close();
+    html.Close();
+
+    html.Open("div").Attr("class", "format-options").Attr("role", "group").Attr("aria-label", "Transcript format");
+    html.Open("label").Attr("class", "format-option");
+    html.Open("input").Attr("type", "checkbox").Attr("class", "paragraphs-option").BoolAttr("disabled", busy);
+    platform::BindChecked(html, useParagraphs_, [this] { MarkTranscriptUnsaved(); });
+    html.Close();
+    html.Markup(TrustedMarkup("<span>Paragraphs</span>"));
+    html.Close();
+    html.Open("label").Attr("class", "format-option");
+    html.Open("input").Attr("type", "checkbox").Attr("class", "timestamps-option").BoolAttr("disabled", busy);
+    platform::BindChecked(html, useTimestamps_, [this] { MarkTranscriptUnsaved(); });
+    html.Close();
+    html.Markup(TrustedMarkup("<span>Time ranges</span>"));
+    html.Close();
+    html.Close();
+
+    html.Open("label").Attr("class", "prompt-field");
+    html.Markup(TrustedMarkup("<span class=\"prompt-caption\">Prompt (names, terms, spelling hints)</span>"));
+    html.Open("input").Attr("type", "text").Attr("class", "prompt-input").Attr("autocomplete", "off")
+        .Attr("spellcheck", "false").BoolAttr("disabled", busy);
+    platform::BindValue(html, promptText_, platform::BindOn::Input);
+    html.Close();
+    html.Close();
+
+    const char* statusClass = isRecording_ ? "status-line recording" : busy ? "status-line busy" : "status-line";
+    html.Open("div").Attr("class", statusClass).Attr("role", "status");
+    html.Markup(TrustedMarkup("<span class=\"status-icon\" aria-hidden=\"true\"></span>"));
+    if (IsBlank(statusMessage_))
+        html.Open("span").Attr("class", "status-text placeholder").Text(texts::StatusPlaceholder).Close();
+    else
+        html.Open("span").Attr("class", "status-text").Text(statusMessage_).Close();
+    if (busy) html.Markup(TrustedMarkup("<span class=\"busy-indicator\" aria-hidden=\"true\"></span>"));
+    html.Close();
+
+    if (isImporting_) {
+        html.Open("div").Attr("class", "import-progress").Attr("aria-label", "Import progress");
+        ProgressValues(html, importPercent_);
+        html.Open("div").Attr("class", "import-progress-bar").Attr("style", WidthStyle(importPercent_)).Close();
+        html.Close();
+    }
+
+    html.Close();
+    html.Close();
+}
+
+void Transcribe::RenderTranscriptPanel(HtmlBuilder& html) {
+    html.Open("section").Attr("class", "transcript-panel").Attr("aria-labelledby", "transcript-title");
+    html.Open("div").Attr("class", "panel-header");
+    html.Open("div").Attr("class", "panel-title");
+    html.Markup(TrustedMarkup("<h2 id=\"transcript-title\">Transcript</h2>"));
+    html.Open("div").Attr("class", "panel-subtitle");
+    html.Markup(TrustedMarkup("<span class=\"subtitle-label\">Status: </span>"));
+    html.Open("span").Attr("class", "transcript-status").Text(TranscriptStatusText()).Close();
+    html.Close();
+    html.Close();
+    if (HasTranscription()) RenderToolbar(html);
+    html.Close();
+
+    if (HasTranscription() && audioReady_) {
+        RenderPlayer(html);
+    } else if (HasTranscription() && playbackNotice_ && !IsBlank(*playbackNotice_)) {
+        html.Open("div").Attr("class", "playback-notice").Attr("role", "status").Text(*playbackNotice_).Close();
+    }
+    RenderTranscriptBody(html);
+    html.Close();
+}
+
+void Transcribe::RenderToolbar(HtmlBuilder& html) {
+    const bool busy = IsBusy();
+    html.Open("div").Attr("class", "transcript-toolbar");
+
+    html.Open("button").Attr("type", "button").Attr("class", "toolbar-button editor-toggle").BoolAttr("disabled", busy)
+        .OnClick([this] { ToggleTranscriptEditor(); });
+    html.Markup(TrustedMarkup("<span class=\"toolbar-icon\" aria-hidden=\"true\">&#x270E;</span>"));
+    html.Open("span").Text(segmentEditorOpen_ ? texts::EditorOpenCaption : texts::EditorClosedCaption).Close();
+    html.Close();
+
+    html.Open("button").Attr("type", "button").Attr("class", "toolbar-button copy-button").BoolAttr("disabled", busy)
+        .OnClick([this] { return CopyToClipboard(); });
+    html.Markup(TrustedMarkup("<span class=\"toolbar-icon\" aria-hidden=\"true\">&#x2398;</span>"));
+    html.Open("span").Text(copyButtonLabel_).Close();
+    html.Close();
+
+    html.Open("div").Attr("class", "save-group");
+    html.Open("button").Attr("type", "button").Attr("class", "toolbar-button save-button").BoolAttr("disabled", busy)
+        .Attr("aria-haspopup", "menu").Attr("aria-expanded", saveFormatsOpen_ ? "true" : "false")
+        .OnClick([this] { ToggleSaveFormats(); });
+    html.Markup(TrustedMarkup("<span class=\"toolbar-icon\" aria-hidden=\"true\">&#x2B73;</span>"));
+    html.Open("span").Text(saveButtonLabel_).Close();
+    html.Close();
+    if (saveFormatsOpen_) {
+        html.Open("div").Attr("class", "save-menu").Attr("role", "menu").Attr("aria-label", "Save as");
+        html.Open("button").Attr("type", "button").Attr("role", "menuitem").Attr("data-format", "text")
+            .OnClick([this] { return SaveTranscriptionAsync(TranscriptionExportFormat::Text); });
+        html.Markup(TrustedMarkup("<span class=\"format-name\">Plain text</span><span class=\"format-ext\">.txt</span>"));
+        html.Close();
+        html.Open("button").Attr("type", "button").Attr("role", "menuitem").Attr("data-format", "srt")
+            .OnClick([this] { return SaveTranscriptionAsync(TranscriptionExportFormat::Srt); });
+        html.Markup(TrustedMarkup("<span class=\"format-name\">SubRip subtitles</span><span class=\"format-ext\">.srt</span>"));
+        html.Close();
+        html.Open("button").Attr("type", "button").Attr("role", "menuitem").Attr("data-format", "vtt")
+            .OnClick([this] { return SaveTranscriptionAsync(TranscriptionExportFormat::Vtt); });
+        html.Markup(TrustedMarkup("<span class=\"format-name\">WebVTT subtitles</span><span class=\"format-ext\">.vtt</span>"));
+        html.Close();
+        html.Close();
+    }
+    html.Close();
+
+    html.Open("button").Attr("type", "button").Attr("class", "clear-button").Attr("title", "Clear the workspace")
+        .BoolAttr("disabled", busy)
+        .OnClick([this] { return ClearWorkspaceAsync(); });
+    html.Markup(TrustedMarkup("<span aria-hidden=\"true\">&#x2715;</span><span class=\"visually-hidden\">Clear</span>"));
+    html.Close();
+
+    html.Close();
+}
+
+void Transcribe::RenderPlayer(HtmlBuilder& html) {
+    html.Open("div").Attr("class", "player").Attr("role", "group").Attr("aria-label", "Audio player");
+    html.Open("button").Attr("type", "button").Attr("class", "play-button")
+        .Attr("title", isPlaying_ ? "Pause" : "Play")
+        .OnClick([this] { return ToggleAudioPlaybackAsync(); });
+    if (isPlaying_)
+        html.Markup(TrustedMarkup("<span aria-hidden=\"true\">&#x23F8;</span><span class=\"play-caption\">Pause</span>"));
+    else
+        html.Markup(TrustedMarkup("<span aria-hidden=\"true\">&#x25B6;</span><span class=\"play-caption\">Play</span>"));
+    html.Close();
+    html.Open("span").Attr("class", "player-time").Text(FormatPlaybackTime(playbackPosition_)).Close();
+    const QString position = QString::number(playbackPosition_.TotalSeconds(), 'g', QLocale::FloatingPointShortest);
+    html.Open("input").Attr("type", "range").Attr("class", "player-slider").Attr("min", "0")
+        .Attr("max", PlaybackDurationSeconds()).Attr("step", "0.1").Attr("aria-label", "Playback position")
+        .Value(position)
+        .OnInput([this](const platform::UiEvent& event) { return SeekAudioAsync(event); })
+        .Close();
+    html.Open("span").Attr("class", "player-time").Text(FormatPlaybackTime(playbackDuration_)).Close();
+    html.Close();
+}
+
+void Transcribe::RenderTranscriptBody(HtmlBuilder& html) {
+    html.Open("div").Attr("class", segmentEditorOpen_ ? "transcript-body editor-open" : "transcript-body");
+    if (!HasTranscription()) {
+        html.Open("div").Attr("class", "empty-state");
+        html.Markup(TrustedMarkup(
+            "<span class=\"empty-icon\" aria-hidden=\"true\">&#x1F399;</span>"
+            "<p class=\"empty-title\">Nothing transcribed yet</p>"
+            "<p class=\"empty-hint\">The transcript appears here once a file or a recording is transcribed.</p>"));
+        html.Close();
+    } else {
+        html.Open("div").Attr("class", "transcript-content");
+        if (segmentEditorOpen_ && document_)
+            RenderSegmentEditor(html);
+        else
+            html.Open("div").Attr("class", "transcript-text").Text(TranscriptionText()).Close();
+        html.Close();
+    }
+    if (isTranscribing_) RenderBusyOverlay(html);
+    html.Close();
+}
+
+void Transcribe::RenderSegmentEditor(HtmlBuilder& html) {
+    html.Open("div").Attr("class", "segment-list").Attr("role", "list").Attr("aria-label", "Segments");
+    const auto segments = document_->Segments();
+    const QString rowPrefix = QString::fromUtf8(texts::SegmentRowIdPrefix);
+    for (int i = 0; i < static_cast<int>(segments.size()); ++i) {
+        const auto& segment = segments[i];
+        const bool playing = IsSegmentPlaying(segment);
+        html.Open("div").Attr("id", rowPrefix + QString::number(i)).Attr("class", "segment-row").Attr("role", "listitem");
+        html.Open("button").Attr("type", "button").Attr("class", playing ? "segment-time playing" : "segment-time")
+            .Attr("title", "Play from here").BoolAttr("data-playing", playing)
+            .OnClick([this, start = segment.Start()] { return PlayFromSegmentAsync(start); })
+            .Text(FormatSegmentRange(segment))
+            .Close();
+        html.Open("textarea").Attr("class", "segment-text").Attr("rows", "2")
+            .Attr("aria-label", QStringLiteral("Segment %1").arg(i + 1))
+            .Value(segment.Text())
+            .OnChange([this, i](const platform::UiEvent& event) { UpdateSegmentText(i, event.ValueOrEmpty()); })
+            .Close();
+        html.Close();
+    }
+    html.Close();
+}
+
+void Transcribe::RenderBusyOverlay(HtmlBuilder& html) {
+    html.Open("div").Attr("class", "busy-overlay").Attr("role", "status").Attr("aria-live", "polite");
+    html.Open("div").Attr("class", "spinner").Attr("aria-hidden", "true");
+    for (int k = 0; k < 9; ++k)
+        html.Open("div").Attr("class", "spinner-dot").Attr("style", SpinnerChildStyle + QString::number(k)).Close();
+    html.Close();
+    html.Markup(TrustedMarkup("<h3 class=\"overlay-title\">Working on it</h3>"));
+    html.Open("p").Attr("class", "overlay-status").Text(statusMessage_).Close();
+    if (progress_) {
+        const int percent = progress_->Percent();
+        html.Open("div").Attr("class", "overlay-progress").Attr("aria-label", "Transcription progress");
+        ProgressValues(html, percent);
+        html.Open("div").Attr("class", "progress-track").Attr("aria-hidden", "true");
+        html.Open("div").Attr("class", "progress-bar").Attr("style", WidthStyle(percent)).Close();
+        html.Close();
+        html.Close();
+        html.Open("div").Attr("class", "progress-caption");
+        html.Open("span").Attr("class", "progress-percent").Text(QString::number(percent)).Text(PercentSign).Close();
+        html.Open("span").Attr("class", "progress-time")
+            .Text(FormatProgressTime(progress_->Processed(), progress_->Total())).Close();
+        html.Close();
+    }
+    if (HasActiveTranscription()) {
+        html.Open("button").Attr("type", "button").Attr("class", "cancel-button").BoolAttr("disabled", cancelRequested_)
+            .OnClick([this] { CancelTranscription(); })
+            .Text(cancelRequested_ ? texts::CancellingCaption : texts::CancelCaption)
+            .Close();
+    }
+    html.Close();
+}
+
+void Transcribe::RenderUnsavedDialog(HtmlBuilder& html) {
+    html.Open("div").Attr("class", "dialog-backdrop").Attr("role", "presentation")
+        .OnKeyDown([this](const platform::UiEvent& event) { HandleUnsavedDialogKeyDown(event); });
+    html.Open("div").Attr("class", "dialog").Attr("role", "dialog").Attr("aria-modal", "true")
+        .Attr("aria-labelledby", "unsaved-title").Attr("aria-describedby", "unsaved-message");
+    html.Open("div").Attr("class", "dialog-head");
+    html.Markup(TrustedMarkup("<span class=\"dialog-icon\" aria-hidden=\"true\">!</span>"
+                              "<h2 id=\"unsaved-title\">Unsaved changes</h2>"));
+    html.Open("p").Attr("id", "unsaved-message").Attr("class", "dialog-message").Text(unsavedDialogMessage_).Close();
+    html.Close();
+    html.Open("div").Attr("class", "dialog-buttons");
+    html.Open("button").Attr("type", "button").Attr("class", "dialog-keep").BoolAttr("autofocus", true)
+        .OnClick([this] { ResolveUnsavedConfirmation(false); })
+        .Text("Keep the transcript")
+        .Close();
+    html.Open("button").Attr("type", "button").Attr("class", "dialog-discard primary")
+        .OnClick([this] { ResolveUnsavedConfirmation(true); })
+        .Text("Discard it")
+        .Close();
+    html.Close();
+    html.Close();
+    html.Close();
+}
+
+}  // namespace quorvel::components::pages

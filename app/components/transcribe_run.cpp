@@ -1,0 +1,179 @@
+// The transcription run with its progress and cancellation, and recording.
+#include "app/components/transcribe.h"
+
+#include "app/components/transcribe_texts.h"
+#include "app/components/wav_duration.h"
+#include "app/components/workspace_log.h"
+#include "base/errors.h"
+#include "core/time_display.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <atomic>
+#include <cstdlib>
+
+namespace quorvel::components::pages {
+namespace {
+
+QString ErrorText(const std::exception& error) { return QString::fromUtf8(error.what()); }
+
+// What one run's progress handler shares with the page.
+struct RunRecord {
+    std::shared_ptr<std::stop_source> Cancellation;
+    // Set on the main thread when the run has ended: later reports are dropped.
+    std::atomic<bool> Ended{false};
+};
+
+// Minutes and seconds always, hours only in the long pattern.
+QString ProgressTimeText(TimeSpan time, bool withHours) {
+    const std::int64_t ticks = std::llabs(time.Ticks());
+    const TimeSpan magnitude(ticks);
+    QString out;
+    if (withHours) {
+        out += QString::number(magnitude.Hours());
+        out += TimeFieldSeparator;
+    }
+    AppendDigits(out, magnitude.Minutes(), TimeFieldFormat);
+    out += TimeFieldSeparator;
+    AppendDigits(out, magnitude.Seconds(), TimeFieldFormat);
+    return out;
+}
+
+}  // namespace
+
+QString Transcribe::FormatProgressTime(TimeSpan processed, TimeSpan total) {
+    const bool longPattern =
+        static_cast<double>(total.Ticks()) / static_cast<double>(TimeSpan::TicksPerHour) >= 1.0;
+    return ProgressTimeText(processed, longPattern) + QString::fromUtf8(texts::ProgressTimeSeparator) +
+           ProgressTimeText(total, longPattern);
+}
+
+QCoro::Task<TranscriptionDocumentPtr> Transcribe::TranscribeOffUiThreadAsync(QString audioPath) {
+    auto record = std::make_shared<RunRecord>();
+    record->Cancellation = std::make_shared<std::stop_source>();
+    // A source still registered belongs to no running run; it is let go, not cancelled.
+    transcriptionCts_ = record->Cancellation;
+    cancelRequested_ = false;
+    const auto endRun = [this, record] {
+        record->Ended = true;
+        if (transcriptionCts_ == record->Cancellation) transcriptionCts_.reset();
+        cancelRequested_ = false;
+    };
+    try {
+        const TimeSpan duration = ReadWavDuration(audioPath);
+        progress_ = TranscriptionProgress(TimeSpan::Zero(), duration);
+        StateHasChanged();
+        // Reports come from the recogniser's threads and reach the page
+        // through the dispatcher; none is applied after cancellation or after
+        // the run has ended.
+        ProgressSink sink = [this, record](const TranscriptionProgress& report) {
+            if (record->Ended || record->Cancellation->stop_requested()) return;
+            Dispatch([this, record, report] {
+                if (record->Ended) return;
+                progress_ = report;
+                StateHasChanged();
+            });
+        };
+        const auto token = record->Cancellation->get_token();
+        if (token.stop_requested()) throw OperationCanceled();
+        // Read here, on the main thread, before the run starts.
+        const QString prompt = promptText_;
+        QFile audio(audioPath);
+        if (!audio.open(QIODevice::ReadOnly))
+            throw FileNotFound("Cannot open the audio file " + audioPath.toStdString() + ": " +
+                               audio.errorString().toStdString());
+        auto recognition = whisper_->TranscribeAsync(audio, duration, prompt, std::move(sink), token);
+        TranscriptionDocumentPtr document = co_await std::move(recognition);
+        endRun();
+        co_return document;
+    } catch (...) {
+        endRun();
+        throw;
+    }
+}
+
+void Transcribe::CancelTranscription() {
+    if (!transcriptionCts_ || transcriptionCts_->stop_requested()) return;
+    cancelRequested_ = true;
+    statusMessage_ = QString::fromUtf8(texts::CancellingStatus);
+    transcriptionCts_->request_stop();
+}
+
+QCoro::Task<> Transcribe::ToggleRecording() {
+    if (recordingStartPending_) co_return;
+    if (isRecording_) {
+        co_await StopRecordingAsync();
+        co_return;
+    }
+    if (IsBusy()) co_return;
+    co_await StartRecordingAsync();
+}
+
+QCoro::Task<> Transcribe::StartRecordingAsync() {
+    recordingStartPending_ = true;
+    struct ClearPending {
+        bool& flag;
+        ~ClearPending() { flag = false; }
+    } clearPending{recordingStartPending_};
+
+    auto asking = ConfirmCanReplaceTranscriptAsync(QString::fromUtf8(texts::RecordAction));
+    const bool replace = co_await std::move(asking);
+    if (!replace) co_return;
+    if (IsDisposed()) co_return;
+    co_await DiscardCurrentTranscriptAsync(true);
+    if (IsDisposed()) co_return;
+    statusMessage_ = QString::fromUtf8(texts::RecordingStartingStatus);
+    StateHasChanged();
+    try {
+        co_await recorder_->StartAsync();
+        if (IsDisposed()) {
+            // The page went while the microphone started: it must not stay on.
+            co_await recorder_->StopAsync();
+            co_return;
+        }
+        isRecording_ = true;
+        recordButtonLabel_ = QString::fromUtf8(texts::RecordButtonStopLabel);
+        statusMessage_ = QString::fromUtf8(texts::RecordingStatus);
+    } catch (const std::exception& error) {
+        isRecording_ = false;
+        recordButtonLabel_ = QString::fromUtf8(texts::RecordButtonIdleLabel);
+        statusMessage_ = QString::fromUtf8(texts::RecordingStartFailedPrefix) + ErrorText(error);
+        qCWarning(WorkspaceLog).noquote() << "Starting the recording failed:" << ErrorText(error);
+    }
+    StateHasChanged();
+}
+
+QCoro::Task<> Transcribe::StopRecordingAsync() {
+    isTranscribing_ = true;
+    try {
+        const QString path = co_await recorder_->StopAsync();
+        currentAudioPath_ = path;
+        isRecording_ = false;
+        recordButtonLabel_ = QString::fromUtf8(texts::RecordButtonIdleLabel);
+        statusMessage_ = QString::fromUtf8(texts::RecordingTranscribingStatus);
+        co_await ShowBeforeLongStepAsync();
+        if (IsDisposed()) throw OperationCanceled();
+        // A finished recording without its file is a failure, not an empty success.
+        if (path.isEmpty() || !QFileInfo(path).isFile())
+            throw FileNotFound("The recording file " + path.toStdString() + " is missing.");
+        document_ = co_await TranscribeOffUiThreadAsync(path);
+        hasUnsavedChanges_ = HasTranscription();
+        if (!IsDisposed()) co_await PrepareAudioPlaybackAsync(path);
+        statusMessage_ = QString::fromUtf8(texts::TranscriptionDoneStatus);
+    } catch (const OperationCanceled&) {
+        document_.reset();
+        hasUnsavedChanges_ = false;
+        progress_.reset();
+        statusMessage_ = QString::fromUtf8(texts::TranscriptionCancelledStatus);
+    } catch (const std::exception& error) {
+        statusMessage_ = QString::fromUtf8(texts::TranscriptionErrorPrefix) + ErrorText(error);
+        qCWarning(WorkspaceLog).noquote() << "Transcribing the recording failed:" << ErrorText(error);
+    }
+    isTranscribing_ = false;
+    isRecording_ = false;
+    recordButtonLabel_ = QString::fromUtf8(texts::RecordButtonIdleLabel);
+    StateHasChanged();
+}
+
+}  // namespace quorvel::components::pages

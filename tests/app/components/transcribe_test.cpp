@@ -1,0 +1,260 @@
+// The workspace page in the test renderer, over fake services: its markup
+// for each state, the unsaved-changes question, import, the run with its
+// cancellation, recording and disposal.
+#include "app/components/transcribe.h"
+#include "app/components/transcribe_texts.h"
+#include "support/ui/memory_file.h"
+#include "support/ui/test_page_services.h"
+#include "support/ui/test_renderer.h"
+#include "workspace_fakes.h"
+
+#include <gmock/gmock.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace quorvel::components::pages {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+QString T(const char* text) { return QString::fromUtf8(text); }
+
+const QString FileInput = QStringLiteral("#workspace-file-input");
+
+class TranscribeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fakes_.Register(services_.Registrations());
+        // A transcript of two segments unless a test says otherwise.
+        fakes_.engine->script = [](test::FakeRecognition& run) {
+            run.Emit({{" Hello world.", 0, 100}, {" This is a test.", 102, 280}});
+            return 0;
+        };
+    }
+
+    void TearDown() override { EXPECT_THAT(ui_.Errors(), ::testing::IsEmpty()); }
+
+    std::shared_ptr<Transcribe> Show() {
+        page_ = std::make_shared<Transcribe>(services_.Page());
+        ui_.Render(page_);
+        return page_;
+    }
+
+    void Choose(const QString& name, const QByteArray& content = QByteArray("audio bytes"),
+                std::optional<qint64> reportedSize = {}) {
+        lastFile_ = test::MakeMemoryFile(name, content, reportedSize);
+        ui_.ChooseFiles(ui_.Find(FileInput), {lastFile_.File});
+    }
+
+    void SettleUntil(const std::function<bool()>& done) { ui_.SettleUntil(done, 30s); }
+    void SettleUntilIdle() { SettleUntil([this] { return !page_->IsBusy(); }); }
+
+    // Imports a file and waits for its transcript.
+    void ImportTranscript() {
+        Choose(QStringLiteral("speech.mp3"));
+        SettleUntilIdle();
+        ASSERT_EQ(Status(), T(texts::TranscriptionDoneStatus));
+    }
+
+    QString Status() const { return ui_.Find(QStringLiteral(".status-text")).Text(); }
+    bool Shown(const char* selector) const { return ui_.TryFind(QString::fromUtf8(selector)).has_value(); }
+    std::size_t Calls(const char* function) const { return services_.Js.CallsTo(T(function)).size(); }
+    void Dispose() {
+        ui_.Renderer().DisposeComponent(page_);
+        ui_.Settle();
+    }
+
+    test::WorkspaceFakes fakes_;
+    test::TestPageServices services_;
+    test::TestRenderer ui_;
+    std::shared_ptr<Transcribe> page_;
+    test::MemoryFile lastFile_;
+};
+
+TEST_F(TranscribeTest, FirstRenderShowsAnEmptyWorkspaceAndWiresTheDropZoneOnce) {
+    Show();
+    EXPECT_FALSE(Shown(".transcript-toolbar"));
+    EXPECT_FALSE(Shown(".player"));
+    EXPECT_FALSE(Shown(".playback-notice"));
+    EXPECT_FALSE(Shown(".busy-overlay"));
+    EXPECT_FALSE(Shown(".import-progress"));
+    EXPECT_FALSE(Shown(".dialog-backdrop"));
+    EXPECT_TRUE(Shown(".empty-state"));
+    EXPECT_EQ(Status(), T(texts::StatusPlaceholder));
+    EXPECT_EQ(ui_.Find(QStringLiteral(".transcript-status")).Text(), T(texts::NoTranscriptText));
+    EXPECT_EQ(ui_.Find(QStringLiteral("input.paragraphs-option")).Checked(), true);
+    EXPECT_EQ(ui_.Find(QStringLiteral("input.timestamps-option")).Checked(), false);
+    EXPECT_EQ(ui_.Find(QStringLiteral("input.prompt-input")).Value(), QString());
+    const auto record = ui_.Find(QStringLiteral("button.record-button"));
+    EXPECT_FALSE(record.Has(QStringLiteral("disabled")));
+    EXPECT_TRUE(record.HasClass(QStringLiteral("idle")));
+    EXPECT_EQ(record.Text(), T(texts::RecordButtonIdleLabel));
+    EXPECT_TRUE(ui_.Find(QStringLiteral("#workspace-drop-zone")).Has(QStringLiteral("class")));
+    EXPECT_FALSE(ui_.Find(QStringLiteral("#workspace-drop-zone")).HasClass(QStringLiteral("disabled")));
+
+    const auto wires = services_.Js.CallsTo(T(texts::WireDropZoneFunction));
+    ASSERT_EQ(wires.size(), 1u);
+    EXPECT_EQ(wires[0].Args, QJsonArray({T(texts::DropZoneElementId), T(texts::FileInputElementId)}));
+    // Later renders never wire it again.
+    ui_.Input(ui_.Find(QStringLiteral("input.prompt-input")), QStringLiteral("names"));
+    EXPECT_EQ(Calls(texts::WireDropZoneFunction), 1u);
+}
+
+TEST_F(TranscribeTest, AnImportedFileIsConvertedTranscribedAndShownWithItsPlayer) {
+    Show();
+    ImportTranscript();
+    EXPECT_EQ(ui_.Find(QStringLiteral(".transcript-text")).Text(), QStringLiteral("Hello world. This is a test."));
+    EXPECT_EQ(ui_.Find(QStringLiteral(".transcript-status")).Text(), T(texts::UnsavedTranscriptText));
+    EXPECT_TRUE(Shown(".transcript-toolbar"));
+    EXPECT_TRUE(Shown(".player"));
+    EXPECT_FALSE(Shown(".busy-overlay"));
+    // The copy is gone; the converted file stays as the transcript's audio and is what the player loaded.
+    const auto files = fakes_.CacheFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_THAT(files[0].toStdString(), StartsWith(texts::ConvertedFilePrefix));
+    EXPECT_EQ(files[0].size(), 14 + 36 + 4);
+    EXPECT_THAT(fakes_.playback->calls.last().toStdString(), HasSubstr(files[0].toStdString()));
+    // Picking the same file again must fire a change: the input was reset.
+    EXPECT_EQ(Calls(texts::ResetFileInputFunction), 1u);
+}
+
+TEST_F(TranscribeTest, TheFormatOptionsReformatAndMarkTheTranscriptUnsaved) {
+    Show();
+    ImportTranscript();
+    ui_.ChangeChecked(ui_.Find(QStringLiteral("input.timestamps-option")), true);
+    EXPECT_EQ(ui_.Find(QStringLiteral(".transcript-text")).Text(),
+              QStringLiteral("[00:00:00 - 00:00:02] Hello world. This is a test."));
+    ui_.ChangeChecked(ui_.Find(QStringLiteral("input.paragraphs-option")), false);
+    EXPECT_THAT(ui_.Find(QStringLiteral(".transcript-text")).Text().toStdString(), HasSubstr("\n"));
+}
+
+TEST_F(TranscribeTest, ATranscriptWithoutSegmentsCountsAsNoTranscript) {
+    fakes_.engine->script = [](test::FakeRecognition&) { return 0; };
+    Show();
+    Choose(QStringLiteral("silence.wav"));
+    SettleUntilIdle();
+    EXPECT_EQ(Status(), T(texts::TranscriptionDoneStatus));
+    EXPECT_FALSE(Shown(".transcript-toolbar"));
+    EXPECT_FALSE(Shown(".player"));
+    EXPECT_TRUE(Shown(".empty-state"));
+    EXPECT_EQ(ui_.Find(QStringLiteral(".transcript-status")).Text(), T(texts::NoTranscriptText));
+    EXPECT_EQ(page_->TranscriptionText(), QString());
+}
+
+TEST_F(TranscribeTest, TranscriptTextWithMarkupIsShownAsText) {
+    const std::string hostile = " <script>alert('x')</script><b>bold</b> & \"quoted\"";
+    fakes_.engine->script = [hostile](test::FakeRecognition& run) {
+        run.Emit({{hostile, 0, 100}});
+        return 0;
+    };
+    Show();
+    ImportTranscript();
+    EXPECT_EQ(ui_.Find(QStringLiteral(".transcript-text")).Text(),
+              QStringLiteral("<script>alert('x')</script><b>bold</b> & \"quoted\""));
+    EXPECT_FALSE(Shown("script"));
+    EXPECT_FALSE(Shown("b"));
+}
+
+TEST_F(TranscribeTest, RecordingAloneDisablesNothing) {
+    Show();
+    ui_.Click(ui_.Find(QStringLiteral("button.record-button")));
+    SettleUntil([this] { return fakes_.recorder->recording; });
+    ui_.Settle();
+    EXPECT_EQ(ui_.FindAll(QStringLiteral("[disabled]")).size(), 0u);
+    EXPECT_TRUE(ui_.Find(QStringLiteral(".status-line")).HasClass(QStringLiteral("recording")));
+    EXPECT_TRUE(ui_.Find(QStringLiteral("button.record-button")).HasClass(QStringLiteral("recording")));
+    EXPECT_EQ(ui_.Find(QStringLiteral("button.record-button")).Text(), T(texts::RecordButtonStopLabel));
+}
+
+// The unsaved-changes question.
+
+class ConfirmationTest : public TranscribeTest {
+protected:
+    // A page with an unsaved transcript.
+    void SetUp() override {
+        TranscribeTest::SetUp();
+        Show();
+        ImportTranscript();
+    }
+    bool DialogShown() const { return Shown(".dialog-backdrop"); }
+    QString Question() const { return ui_.Find(QStringLiteral("#unsaved-message")).Text(); }
+};
+
+TEST_F(ConfirmationTest, WithoutUnsavedChangesNoQuestionIsAsked) {
+    Dispose();
+    Show();
+    Choose(QStringLiteral("first.wav"));
+    EXPECT_FALSE(DialogShown());
+    SettleUntilIdle();
+}
+
+TEST_F(ConfirmationTest, DecliningAnImportKeepsTheTranscriptAndClearsTheFileInput) {
+    const auto resets = Calls(texts::ResetFileInputFunction);
+    Choose(QStringLiteral("next.wav"));
+    ASSERT_TRUE(DialogShown());
+    EXPECT_EQ(Question(), T(texts::UnsavedQuestionStart) + T(texts::ImportAction) + T(texts::UnsavedQuestionEnd));
+    ui_.Click(ui_.Find(QStringLiteral("button.dialog-keep")));
+    ui_.Settle();
+    EXPECT_FALSE(DialogShown());
+    EXPECT_EQ(Calls(texts::ResetFileInputFunction), resets + 1);
+    EXPECT_EQ(ui_.Find(QStringLiteral(".transcript-text")).Text(), QStringLiteral("Hello world. This is a test."));
+    EXPECT_EQ(fakes_.engine->RunCount(), 1);
+}
+
+TEST_F(ConfirmationTest, AcceptingAnImportDiscardsTheOldTranscriptAndItsAudio) {
+    const auto oldAudio = fakes_.CacheFiles();
+    Choose(QStringLiteral("next.wav"));
+    ui_.Click(ui_.Find(QStringLiteral("button.dialog-discard")));
+    SettleUntil([this] { return fakes_.engine->RunCount() == 2 && !page_->IsBusy(); });
+    EXPECT_EQ(Status(), T(texts::TranscriptionDoneStatus));
+    const auto files = fakes_.CacheFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(files, oldAudio) << "the previous converted file was deleted";
+}
+
+TEST_F(ConfirmationTest, EscapeAnswersNoAndOtherKeysLeaveTheDialogOpen) {
+    ui_.Click(ui_.Find(QStringLiteral("button.clear-button")));
+    ASSERT_TRUE(DialogShown());
+    ui_.KeyDown(ui_.Find(QStringLiteral(".dialog-backdrop")), QStringLiteral("Enter"));
+    ui_.KeyDown(ui_.Find(QStringLiteral(".dialog-backdrop")), QStringLiteral("escape"));
+    EXPECT_TRUE(DialogShown());
+    ui_.KeyDown(ui_.Find(QStringLiteral(".dialog-backdrop")), QStringLiteral("Escape"));
+    EXPECT_FALSE(DialogShown());
+    EXPECT_TRUE(Shown(".transcript-text"));
+}
+
+TEST_F(ConfirmationTest, ANewerQuestionAnswersTheOlderOneWithNo) {
+    const auto resets = Calls(texts::ResetFileInputFunction);
+    Choose(QStringLiteral("next.wav"));
+    ui_.Click(ui_.Find(QStringLiteral("button.clear-button")));
+    ui_.Settle();
+    // The import heard no and cleared the file input; the dialog asks about clearing.
+    EXPECT_EQ(Calls(texts::ResetFileInputFunction), resets + 1);
+    ASSERT_TRUE(DialogShown());
+    EXPECT_THAT(Question().toStdString(), HasSubstr(texts::ClearAction));
+    ui_.Click(ui_.Find(QStringLiteral("button.dialog-discard")));
+    ui_.Settle();
+    EXPECT_TRUE(Shown(".empty-state"));
+    EXPECT_EQ(Status(), T(texts::StatusPlaceholder));
+    EXPECT_EQ(fakes_.CacheFiles(), QStringList()) << "the cleared transcript's audio is deleted";
+    EXPECT_EQ(fakes_.engine->RunCount(), 1);
+}
+
+TEST_F(ConfirmationTest, DisposalAnswersAnOpenQuestionWithNo) {
+    ui_.Click(ui_.Find(QStringLiteral("button.record-button")));
+    ASSERT_TRUE(DialogShown());
+    Dispose();
+    ui_.Settle();
+    EXPECT_EQ(fakes_.recorder->starts, 0);
+    EXPECT_EQ(fakes_.playback->calls.last(), QStringLiteral("unload"));
+}
+
+}  // namespace
+}  // namespace quorvel::components::pages

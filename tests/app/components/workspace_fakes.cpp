@@ -1,0 +1,116 @@
+#include "workspace_fakes.h"
+
+#include "app/components/audio_converter.h"
+#include "base/errors.h"
+#include "core/whisper_local_service.h"
+#include "support/wav_fixture.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <vector>
+
+namespace quorvel::test {
+
+QCoro::Task<> FakeAudioPlayback::LoadAsync(QString path) {
+    calls << QStringLiteral("load ") + path;
+    if (loadError) throw FileNotFound(loadError->toStdString());
+    loaded_ = true;
+    position_ = TimeSpan::Zero();
+    co_return;
+}
+
+QCoro::Task<> FakeAudioPlayback::PlayAsync() {
+    calls << QStringLiteral("play");
+    playing_ = loaded_;
+    co_return;
+}
+
+QCoro::Task<> FakeAudioPlayback::PauseAsync() {
+    calls << QStringLiteral("pause");
+    playing_ = false;
+    co_return;
+}
+
+QCoro::Task<> FakeAudioPlayback::SeekAsync(TimeSpan position) {
+    calls << QStringLiteral("seek");
+    position_ = std::clamp(position, TimeSpan::Zero(), Duration());
+    co_return;
+}
+
+QCoro::Task<> FakeAudioPlayback::UnloadAsync() {
+    calls << QStringLiteral("unload");
+    loaded_ = false;
+    playing_ = false;
+    position_ = TimeSpan::Zero();
+    co_return;
+}
+
+QCoro::Task<> FakeRecorder::StartAsync() {
+    ++starts;
+    if (holdStart) {
+        platform::Reply<bool> held;
+        heldStart_ = held;
+        co_await held;
+    }
+    if (startError) throw InvalidOperation(startError->toStdString());
+    recording = true;
+}
+
+void FakeRecorder::ReleaseStart() {
+    if (auto held = std::exchange(heldStart_, std::nullopt)) held->Complete(true);
+}
+
+QCoro::Task<QString> FakeRecorder::StopAsync() {
+    ++stops;
+    if (!recording) throw InvalidOperation("Not recording.");
+    recording = false;
+    if (writeFile && !stopPath.isEmpty()) {
+        std::vector<qint32> samples(16000, 0);
+        WavFixture().Samples(samples).WriteTo(stopPath);
+    }
+    co_return stopPath;
+}
+
+QCoro::Task<FileSaverResult> FakeFileSaver::SaveAsync(QString fileName, QByteArray content, std::stop_token) {
+    names << fileName;
+    contents.push_back(content);
+    co_return FileSaverResult(result);
+}
+
+WorkspaceFakes::WorkspaceFakes() {
+    AppFolders::WriteFile(folders.ModelPath(), QByteArray("model"));
+    std::vector<qint32> samples(16000, 0);
+    WavFixture().Samples(samples).WriteTo(ConvertedWav());
+    SetConverterScript(QByteArray("for last; do :; done\ncp \"") + ConvertedWav().toUtf8() + "\" \"$last\"\n");
+    recorder->stopPath = QDir(folders.CacheFolder()).filePath(QStringLiteral("recording-test.wav"));
+}
+
+void WorkspaceFakes::Register(platform::ServiceCollection& services) {
+    services.AddSingleton<platform::FileSystem>(std::make_shared<platform::FileSystem>(folders.FileSystem()));
+    services.AddSingleton<WhisperLocalService>(std::make_shared<WhisperLocalService>(folders.FileSystem(), engine));
+    services.AddSingleton<IAudioPlaybackService>(playback);
+    services.AddSingleton<IAudioRecorderService>(recorder);
+    services.AddSingleton<IFileSaver>(fileSaver);
+    services.AddSingleton<components::pages::AudioConverter>(
+        std::make_shared<components::pages::AudioConverter>(ConverterPath()));
+}
+
+QString WorkspaceFakes::ConverterPath() const {
+    return QDir(folders.FileSystem().PackageDirectory()).filePath(QStringLiteral("fake-converter.sh"));
+}
+
+void WorkspaceFakes::SetConverterScript(const QByteArray& shellBody) {
+    AppFolders::WriteFile(ConverterPath(), "#!/bin/sh\n" + shellBody);
+    QFile::setPermissions(ConverterPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QStringList WorkspaceFakes::CacheFiles() const {
+    return QDir(CacheDirectory()).entryList(QDir::Files, QDir::Name);
+}
+
+QString WorkspaceFakes::ConvertedWav() const {
+    return QDir(folders.FileSystem().PackageDirectory()).filePath(QStringLiteral("converted.wav"));
+}
+
+}  // namespace quorvel::test

@@ -1,0 +1,103 @@
+#pragma once
+// Services of the workspace page for component tests: a scripted player,
+// recorder and save dialog, the speech service over a scripted engine, and a
+// converter script that writes a fixed WAV file, all around temporary
+// platform folders. Register them before the first page is made.
+#include "app/file_saver.h"
+#include "core/audio_playback_service.h"
+#include "core/audio_recorder_service.h"
+#include "platform/host/service_collection.h"
+#include "platform/ui/reply.h"
+#include "support/app_folders.h"
+#include "support/fake_speech_engine.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace quorvel::test {
+
+class FakeAudioPlayback : public IAudioPlaybackService {
+public:
+    bool IsLoaded() const override { return loaded_; }
+    bool IsPlaying() const override { return playing_; }
+    TimeSpan Position() const override { return position_; }
+    TimeSpan Duration() const override { return loaded_ ? duration : TimeSpan::Zero(); }
+
+    QCoro::Task<> LoadAsync(QString path) override;
+    QCoro::Task<> PlayAsync() override;
+    QCoro::Task<> PauseAsync() override;
+    QCoro::Task<> SeekAsync(TimeSpan position) override;
+    QCoro::Task<> UnloadAsync() override;
+
+    // Scripted: the length of loaded audio; a load error's message.
+    TimeSpan duration = TimeSpan::FromMilliseconds(2500);
+    std::optional<QString> loadError;
+    // Every call, in order ("load <path>", "play", "unload"...).
+    QStringList calls;
+
+private:
+    bool loaded_ = false;
+    bool playing_ = false;
+    TimeSpan position_;
+};
+
+class FakeRecorder : public IAudioRecorderService {
+public:
+    QCoro::Task<> StartAsync() override;
+    QCoro::Task<QString> StopAsync() override;
+
+    // Scripted: a start error; the path a stop gives (a WAV fixture is
+    // written there unless `writeFile` is false); a start that waits for
+    // ReleaseStart().
+    std::optional<QString> startError;
+    QString stopPath;
+    bool writeFile = true;
+    bool holdStart = false;
+    void ReleaseStart();
+
+    int starts = 0;
+    int stops = 0;
+    bool recording = false;
+
+private:
+    std::optional<platform::Reply<bool>> heldStart_;
+};
+
+class FakeFileSaver : public IFileSaver {
+public:
+    QCoro::Task<FileSaverResult> SaveAsync(QString fileName, QByteArray content, std::stop_token) override;
+
+    FileSaverResult result{QStringLiteral("/saved/transcript.txt"), nullptr};
+    QStringList names;
+    std::vector<QByteArray> contents;
+};
+
+class WorkspaceFakes {
+public:
+    WorkspaceFakes();
+
+    // Registers every service the workspace page asks for.
+    void Register(platform::ServiceCollection& services);
+
+    // The converter program: a script that copies ConvertedWav() to its last
+    // argument and exits 0, unless told otherwise by SetConverterScript.
+    void SetConverterScript(const QByteArray& shellBody);
+    QString ConverterPath() const;
+
+    const platform::FileSystem& FileSystem() const { return folders.FileSystem(); }
+    QString CacheDirectory() const { return folders.FileSystem().CacheDirectory(); }
+    // Files directly in the platform cache directory.
+    QStringList CacheFiles() const;
+    // A 1-second 16 kHz WAV file that the default converter hands out.
+    QString ConvertedWav() const;
+
+    AppFolders folders;
+    std::shared_ptr<FakeSpeechEngine> engine = std::make_shared<FakeSpeechEngine>();
+    std::shared_ptr<FakeAudioPlayback> playback = std::make_shared<FakeAudioPlayback>();
+    std::shared_ptr<FakeRecorder> recorder = std::make_shared<FakeRecorder>();
+    std::shared_ptr<FakeFileSaver> fileSaver = std::make_shared<FakeFileSaver>();
+};
+
+}  // namespace quorvel::test
