@@ -1,12 +1,11 @@
 // The workspace's markup: the whole page, drawn from the state at every render.
 #include "app/components/transcribe.h"
 
+#include "app/components/playback_time.h"
 #include "app/components/transcribe_texts.h"
 #include "platform/ui/binding.h"
 #include "platform/ui/html_builder.h"
 #include "platform/ui/ui_event.h"
-
-#include <QLocale>
 
 namespace quorvel::components::pages {
 namespace {
@@ -203,7 +202,7 @@ void Transcribe::RenderPlayer(HtmlBuilder& html) {
         html.Markup(TrustedMarkup("<span aria-hidden=\"true\">&#x25B6;</span><span class=\"play-caption\">Play</span>"));
     html.Close();
     html.Open("span").Attr("class", "player-time").Text(FormatPlaybackTime(playbackPosition_)).Close();
-    const QString position = QString::number(playbackPosition_.TotalSeconds(), 'g', QLocale::FloatingPointShortest);
+    const QString position = FormatSliderSeconds(playbackPosition_);
     html.Open("input").Attr("type", "range").Attr("class", "player-slider").Attr("min", "0")
         .Attr("max", PlaybackDurationSeconds()).Attr("step", "0.1").Attr("aria-label", "Playback position")
         .Value(position)

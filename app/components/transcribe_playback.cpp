@@ -1,13 +1,10 @@
 // The segment editor and synchronised playback.
 #include "app/components/transcribe.h"
 
+#include "app/components/playback_rules.h"
+#include "app/components/playback_time.h"
 #include "app/components/transcribe_texts.h"
-#include "core/time_display.h"
 #include "platform/ui/ui_event.h"
-
-#include <QLocale>
-
-#include <algorithm>
 
 namespace quorvel::components::pages {
 
@@ -82,34 +79,17 @@ void Transcribe::UpdateActiveSegmentForAutoScroll(TimeSpan, bool) {
 }
 
 bool Transcribe::IsSegmentPlaying(const TranscriptionSegment& segment) const {
-    return isPlaying_ && segment.Start() <= playbackPosition_ && playbackPosition_ < segment.End();
+    return isPlaying_ && SegmentContains(segment, playbackPosition_);
 }
 
-QString Transcribe::FormatSegmentTime(TimeSpan time) {
-    return FormatTimeFields(time);
-}
+QString Transcribe::FormatSegmentTime(TimeSpan time) { return pages::FormatSegmentTime(time); }
 
 QString Transcribe::FormatSegmentRange(const TranscriptionSegment& segment) {
-    return FormatSegmentTime(segment.Start()) + TimeRangeSeparator.toString() + FormatSegmentTime(segment.End());
+    return pages::FormatSegmentRange(segment);
 }
 
-QString Transcribe::FormatPlaybackTime(TimeSpan time) {
-    const TimeSpan shown = std::max(time, TimeSpan::Zero());
-    QString out;
-    if (shown >= TimeSpan(TimeSpan::TicksPerHour)) {
-        out += QString::number(shown.Hours());
-        out += TimeFieldSeparator;
-        AppendDigits(out, shown.Minutes(), TimeFieldFormat);
-    } else {
-        out += QString::number(shown.Ticks() / TimeSpan::TicksPerMinute);
-    }
-    out += TimeFieldSeparator;
-    AppendDigits(out, shown.Seconds(), TimeFieldFormat);
-    return out;
-}
+QString Transcribe::FormatPlaybackTime(TimeSpan time) { return pages::FormatPlaybackTime(time); }
 
-QString Transcribe::PlaybackDurationSeconds() const {
-    return QString::number(std::max(playbackDuration_.TotalSeconds(), 0.01), 'g', QLocale::FloatingPointShortest);
-}
+QString Transcribe::PlaybackDurationSeconds() const { return FormatSliderMaximum(playbackDuration_); }
 
 }  // namespace quorvel::components::pages
