@@ -8,6 +8,7 @@
 #include "core/qt_audio_recorder_service.h"
 #include "core/whisper_local_service.h"
 #include "base/errors.h"
+#include "platform/device/clipboard.h"
 #include "platform/host/service_collection.h"
 #include "update/release_manager_api_client.h"
 #include "update/runtime_platform_resolver.h"
@@ -49,6 +50,9 @@ ApplicationHost CompositionRoot::CreateApplicationHost(const platform::FileSyste
     // Made when the workspace first asks; its constructor provisions and loads the model.
     services.AddSingleton<WhisperLocalService>();
     services.AddSingleton<IFileSaver>(std::make_shared<FileSaver>());
+    // The process-wide clipboard, not owned by the container.
+    services.AddSingleton<platform::Clipboard>(
+        std::shared_ptr<platform::Clipboard>(std::shared_ptr<void>(), &platform::Clipboard::Default()));
     // The workspace's converter to 16 kHz WAV (ffmpeg).
     services.AddSingleton<components::pages::AudioConverter>();
     services.AddSingleton<IInstalledVersionProvider, AppInfoVersionProvider>();

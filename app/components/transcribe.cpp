@@ -21,6 +21,7 @@ Transcribe::Transcribe(const platform::PageServices& page)
       audioPlayback_(page.Services.GetRequiredService<IAudioPlaybackService>()),
       recorder_(page.Services.GetRequiredService<IAudioRecorderService>()),
       fileSaver_(page.Services.GetRequiredService<IFileSaver>()),
+      clipboard_(page.Services.GetRequiredService<platform::Clipboard>()),
       fileSystem_(page.Services.GetRequiredService<platform::FileSystem>()),
       converter_(page.Services.GetRequiredService<AudioConverter>()),
       recordButtonLabel_(QString::fromUtf8(texts::RecordButtonIdleLabel)),
@@ -36,6 +37,8 @@ Transcribe::Transcribe(const platform::PageServices& page)
 
 Transcribe::~Transcribe() {
     QObject::disconnect(quitConnection_);
+    // A page dropped without its disposal: the position loop must not outlive it.
+    StopPlaybackTimer();
 }
 
 bool Transcribe::HasTranscription() const {

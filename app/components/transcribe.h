@@ -18,6 +18,8 @@
 #include "core/transcription_export_format.h"
 #include "core/transcription_progress.h"
 #include "core/whisper_local_service.h"
+#include "app/components/segment_row_texts.h"
+#include "platform/device/clipboard.h"
 #include "platform/device/file_system.h"
 #include "platform/ui/component.h"
 #include "platform/ui/page_services.h"
@@ -129,6 +131,7 @@ private:
     std::shared_ptr<IAudioPlaybackService> audioPlayback_;
     std::shared_ptr<IAudioRecorderService> recorder_;
     std::shared_ptr<IFileSaver> fileSaver_;
+    std::shared_ptr<platform::Clipboard> clipboard_;
     std::shared_ptr<const platform::FileSystem> fileSystem_;
     std::shared_ptr<const AudioConverter> converter_;
 
@@ -173,6 +176,8 @@ private:
     bool recordingStartPending_ = false;
     std::stop_source conversionStop_;
     QMetaObject::Connection quitConnection_;
+    // Rendering only: texts of the segment rows shared between renders.
+    SegmentRowTexts segmentRowTexts_;
 };
 
 }  // namespace quorvel::components::pages

@@ -236,18 +236,17 @@ void Transcribe::RenderTranscriptBody(HtmlBuilder& html) {
 void Transcribe::RenderSegmentEditor(HtmlBuilder& html) {
     html.Open("div").Attr("class", "segment-list").Attr("role", "list").Attr("aria-label", "Segments");
     const auto segments = document_->Segments();
-    const QString rowPrefix = QString::fromUtf8(texts::SegmentRowIdPrefix);
     for (int i = 0; i < static_cast<int>(segments.size()); ++i) {
         const auto& segment = segments[i];
         const bool playing = IsSegmentPlaying(segment);
-        html.Open("div").Attr("id", rowPrefix + QString::number(i)).Attr("class", "segment-row").Attr("role", "listitem");
+        html.Open("div").Attr("id", segmentRowTexts_.Id(i)).Attr("class", "segment-row").Attr("role", "listitem");
         html.Open("button").Attr("type", "button").Attr("class", playing ? "segment-time playing" : "segment-time")
             .Attr("title", "Play from here").BoolAttr("data-playing", playing)
             .OnClick([this, start = segment.Start()] { return PlayFromSegmentAsync(start); })
-            .Text(FormatSegmentRange(segment))
+            .Text(segmentRowTexts_.Range(i, segment))
             .Close();
         html.Open("textarea").Attr("class", "segment-text").Attr("rows", "2")
-            .Attr("aria-label", QStringLiteral("Segment %1").arg(i + 1))
+            .Attr("aria-label", segmentRowTexts_.Label(i))
             .Value(segment.Text())
             .OnChange([this, i](const platform::UiEvent& event) { UpdateSegmentText(i, event.ValueOrEmpty()); })
             .Close();

@@ -1,9 +1,11 @@
 // The segment editor and synchronised playback.
 #include "app/components/transcribe.h"
 
+#include "app/components/playback_position_loop.h"
 #include "app/components/playback_rules.h"
 #include "app/components/playback_time.h"
 #include "app/components/transcribe_texts.h"
+#include "app/components/workspace_log.h"
 #include "platform/ui/ui_event.h"
 
 namespace quorvel::components::pages {
@@ -20,7 +22,9 @@ void Transcribe::ToggleTranscriptEditor() {
 }
 
 void Transcribe::UpdateSegmentText(int index, QString text) {
-    if (!document_) return;
+    // Rows are rendered from the current document, but an event may still
+    // name a row of an earlier, longer one.
+    if (!document_ || index < 0 || index >= static_cast<int>(document_->Segments().size())) return;
     document_ = document_->WithSegmentText(index, std::move(text));
     hasUnsavedChanges_ = true;
 }
@@ -42,26 +46,54 @@ QCoro::Task<> Transcribe::PrepareAudioPlaybackAsync(QString path) {
         audioReady_ = false;
         playbackDuration_ = TimeSpan::Zero();
         playbackNotice_ = QString::fromUtf8(texts::PlaybackNoticePrefix) + QString::fromUtf8(error.what());
+        qCWarning(WorkspaceLog) << "The audio" << path << "cannot be played:" << error.what();
     }
 }
 
 QCoro::Task<> Transcribe::ToggleAudioPlaybackAsync() {
-    // Built with the segment editor's playback.
-    co_return;
+    if (!audioReady_) co_return;
+    if (audioPlayback_->IsPlaying()) {
+        co_await audioPlayback_->PauseAsync();
+        isPlaying_ = false;
+        playbackPosition_ = audioPlayback_->Position();
+        UpdateActiveSegmentForAutoScroll(playbackPosition_, false);
+        StopPlaybackTimer();
+        co_return;
+    }
+    if (ShouldRewindBeforePlay(playbackPosition_, playbackDuration_)) {
+        co_await audioPlayback_->SeekAsync(TimeSpan::Zero());
+        playbackPosition_ = TimeSpan::Zero();
+    }
+    co_await audioPlayback_->PlayAsync();
+    isPlaying_ = true;
+    UpdateActiveSegmentForAutoScroll(playbackPosition_, true);
+    StartPlaybackTimer();
 }
 
-QCoro::Task<> Transcribe::SeekAudioAsync(const platform::UiEvent&) {
-    // Built with the segment editor's playback.
-    co_return;
+QCoro::Task<> Transcribe::SeekAudioAsync(const platform::UiEvent& event) {
+    if (!audioReady_) co_return;
+    const auto seconds = ParseSliderSeconds(event.Value);
+    if (!seconds) co_return;
+    const auto target = SeekTarget(*seconds, playbackDuration_);
+    co_await audioPlayback_->SeekAsync(target);
+    playbackPosition_ = target;
+    UpdateActiveSegmentForAutoScroll(playbackPosition_, isPlaying_);
 }
 
-QCoro::Task<> Transcribe::PlayFromSegmentAsync(TimeSpan) {
-    // Built with the segment editor's playback.
-    co_return;
+QCoro::Task<> Transcribe::PlayFromSegmentAsync(TimeSpan start) {
+    if (!audioReady_) co_return;
+    co_await audioPlayback_->SeekAsync(start);
+    playbackPosition_ = start;
+    if (!audioPlayback_->IsPlaying()) co_await audioPlayback_->PlayAsync();
+    isPlaying_ = true;
+    UpdateActiveSegmentForAutoScroll(playbackPosition_, true);
+    StartPlaybackTimer();
 }
 
 void Transcribe::StartPlaybackTimer() {
-    // Built with the segment editor's playback.
+    StopPlaybackTimer();
+    playbackTimerCts_.emplace();
+    TrackPlaybackPositionAsync(playbackTimerCts_->get_token());
 }
 
 void Transcribe::StopPlaybackTimer() {
@@ -69,27 +101,47 @@ void Transcribe::StopPlaybackTimer() {
     playbackTimerCts_.reset();
 }
 
-QCoro::Task<> Transcribe::TrackPlaybackPositionAsync(std::stop_token) {
-    // Built with the segment editor's playback.
-    co_return;
+QCoro::Task<> Transcribe::TrackPlaybackPositionAsync(std::stop_token token) {
+    // The page stops the loop before it goes (disposal or destructor), so
+    // `this` is alive whenever the loop applies a reading.
+    auto read = [player = audioPlayback_] { return PlaybackSample{player->Position(), player->IsPlaying()}; };
+    auto apply = [this](PlaybackSample sample) {
+        auto update = [this, sample] {
+            playbackPosition_ = sample.Position;
+            isPlaying_ = sample.IsPlaying;
+            UpdateActiveSegmentForAutoScroll(sample.Position, sample.IsPlaying);
+            StateHasChanged();
+        };
+        return InvokeAsync(update);
+    };
+    return TrackPlaybackPosition(std::move(token), std::move(read), std::move(apply));
 }
 
-void Transcribe::UpdateActiveSegmentForAutoScroll(TimeSpan, bool) {
-    // Built with the segment editor's playback.
+void Transcribe::UpdateActiveSegmentForAutoScroll(TimeSpan position, bool playing) {
+    const auto active = segmentEditorOpen_ && playing ? FindSegmentAt(document_.get(), position) : std::nullopt;
+    if (active == activeSegmentIndex_) return;
+    activeSegmentIndex_ = active;
+    pendingScrollSegmentIndex_ = active;
 }
 
 bool Transcribe::IsSegmentPlaying(const TranscriptionSegment& segment) const {
     return isPlaying_ && SegmentContains(segment, playbackPosition_);
 }
 
-QString Transcribe::FormatSegmentTime(TimeSpan time) { return pages::FormatSegmentTime(time); }
-
 QString Transcribe::FormatSegmentRange(const TranscriptionSegment& segment) {
     return pages::FormatSegmentRange(segment);
 }
 
-QString Transcribe::FormatPlaybackTime(TimeSpan time) { return pages::FormatPlaybackTime(time); }
+QString Transcribe::FormatSegmentTime(TimeSpan time) {
+    return pages::FormatSegmentTime(time);
+}
 
-QString Transcribe::PlaybackDurationSeconds() const { return FormatSliderMaximum(playbackDuration_); }
+QString Transcribe::FormatPlaybackTime(TimeSpan time) {
+    return pages::FormatPlaybackTime(time);
+}
+
+QString Transcribe::PlaybackDurationSeconds() const {
+    return FormatSliderMaximum(playbackDuration_);
+}
 
 }  // namespace quorvel::components::pages

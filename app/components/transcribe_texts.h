@@ -9,6 +9,8 @@ namespace quorvel::components::pages::texts {
 inline constexpr auto DropZoneElementId = "workspace-drop-zone";
 inline constexpr auto FileInputElementId = "workspace-file-input";
 inline constexpr auto SegmentRowIdPrefix = "segment-row-";
+// The accessible label of a segment row's text box: this and the row's number.
+inline constexpr auto SegmentTextLabelPrefix = "Segment ";
 inline constexpr auto WireDropZoneFunction = "Quorvel.wireDropZone";
 inline constexpr auto ScrollSegmentIntoViewFunction = "Quorvel.scrollSegmentIntoView";
 inline constexpr auto ResetFileInputFunction = "Quorvel.resetFileInput";

@@ -46,6 +46,11 @@ QCoro::Task<> FakeAudioPlayback::UnloadAsync() {
     co_return;
 }
 
+void FakeAudioPlayback::PlayTo(TimeSpan position, bool playing) {
+    position_ = position;
+    playing_ = playing;
+}
+
 QCoro::Task<> FakeRecorder::StartAsync() {
     ++starts;
     if (holdStart) {
@@ -75,7 +80,22 @@ QCoro::Task<QString> FakeRecorder::StopAsync() {
 QCoro::Task<FileSaverResult> FakeFileSaver::SaveAsync(QString fileName, QByteArray content, std::stop_token) {
     names << fileName;
     contents.push_back(content);
+    if (hold) {
+        platform::Reply<bool> held;
+        held_ = held;
+        co_await held;
+    }
     co_return FileSaverResult(result);
+}
+
+void FakeFileSaver::Release() {
+    hold = false;
+    if (auto held = std::exchange(held_, std::nullopt)) held->Complete(true);
+}
+
+QCoro::Task<> RecordingClipboard::SetTextAsync(QString text) {
+    texts << text;
+    co_return;
 }
 
 WorkspaceFakes::WorkspaceFakes() {
@@ -92,6 +112,7 @@ void WorkspaceFakes::Register(platform::ServiceCollection& services) {
     services.AddSingleton<IAudioPlaybackService>(playback);
     services.AddSingleton<IAudioRecorderService>(recorder);
     services.AddSingleton<IFileSaver>(fileSaver);
+    services.AddSingleton<platform::Clipboard>(clipboard);
     services.AddSingleton<components::pages::AudioConverter>(
         std::make_shared<components::pages::AudioConverter>(ConverterPath()));
 }

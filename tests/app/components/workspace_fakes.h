@@ -6,6 +6,7 @@
 #include "app/file_saver.h"
 #include "core/audio_playback_service.h"
 #include "core/audio_recorder_service.h"
+#include "platform/device/clipboard.h"
 #include "platform/host/service_collection.h"
 #include "platform/ui/reply.h"
 #include "support/app_folders.h"
@@ -30,6 +31,9 @@ public:
     QCoro::Task<> PauseAsync() override;
     QCoro::Task<> SeekAsync(TimeSpan position) override;
     QCoro::Task<> UnloadAsync() override;
+
+    // The audio played on to `position`; not playing once it reached its end.
+    void PlayTo(TimeSpan position, bool playing);
 
     // Scripted: the length of loaded audio; a load error's message.
     TimeSpan duration = TimeSpan::FromMilliseconds(2500);
@@ -72,6 +76,18 @@ public:
     FileSaverResult result{QStringLiteral("/saved/transcript.txt"), nullptr};
     QStringList names;
     std::vector<QByteArray> contents;
+    // A held dialog stays open until Release().
+    bool hold = false;
+    void Release();
+
+private:
+    std::optional<platform::Reply<bool>> held_;
+};
+
+class RecordingClipboard : public platform::Clipboard {
+public:
+    QCoro::Task<> SetTextAsync(QString text) override;
+    QStringList texts;
 };
 
 class WorkspaceFakes {
@@ -98,6 +114,7 @@ public:
     std::shared_ptr<FakeAudioPlayback> playback = std::make_shared<FakeAudioPlayback>();
     std::shared_ptr<FakeRecorder> recorder = std::make_shared<FakeRecorder>();
     std::shared_ptr<FakeFileSaver> fileSaver = std::make_shared<FakeFileSaver>();
+    std::shared_ptr<RecordingClipboard> clipboard = std::make_shared<RecordingClipboard>();
 };
 
 }  // namespace quorvel::test
