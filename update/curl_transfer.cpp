@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "update/http_errors.h"
+#include "update/update_log.h"
 
 #include <QCoroSignal>
 
@@ -63,62 +64,67 @@ void Set(CURL* easy, CURLoption option, Value value) {
 
 }  // namespace
 
+CurlTransfer::List CurlTransfer::Append(List list, const QByteArray& line) {
+    curl_slist* appended = curl_slist_append(list.get(), line.constData());
+    if (!appended) throw std::bad_alloc();
+    list.release();
+    return List(appended);
+}
+
 CurlTransfer::CurlTransfer(const QList<HttpHeader>& headers, const QString& certificateAuthorities)
     : certificateAuthorities_(certificateAuthorities.toLocal8Bit()) {
     InitialiseCurl();
-    multi_ = curl_multi_init();
-    easy_ = curl_easy_init();
-    if (!multi_ || !easy_) {
-        if (easy_) curl_easy_cleanup(easy_);
-        if (multi_) curl_multi_cleanup(multi_);
-        throw std::runtime_error("libcurl could not make a transfer");
-    }
-    curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &CurlTransfer::OnSocket);
-    curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &CurlTransfer::OnTimer);
-    curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+    multi_.reset(curl_multi_init());
+    easy_.reset(curl_easy_init());
+    if (!multi_ || !easy_) throw std::runtime_error("libcurl could not make a transfer");
+    curl_multi_setopt(multi_.get(), CURLMOPT_SOCKETFUNCTION, &CurlTransfer::OnSocket);
+    curl_multi_setopt(multi_.get(), CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi_.get(), CURLMOPT_TIMERFUNCTION, &CurlTransfer::OnTimer);
+    curl_multi_setopt(multi_.get(), CURLMOPT_TIMERDATA, this);
 
     timer_.setSingleShot(true);
     QObject::connect(&timer_, &QTimer::timeout, &waker_, [this] { Drive(CURL_SOCKET_TIMEOUT, 0); });
 
     // Only the caller's headers go out: curl's default Accept is removed,
     // and it adds no user agent or encoding unless asked.
-    requestHeaders_ = curl_slist_append(requestHeaders_, "Accept:");
+    requestHeaders_ = Append(nullptr, "Accept:");
     for (const auto& [name, value] : headers) {
         // "Name:" would remove a header; "Name;" sends it with an empty value.
-        const QByteArray line = value.isEmpty() ? name + ';' : name + ": " + value;
-        requestHeaders_ = curl_slist_append(requestHeaders_, line.constData());
+        requestHeaders_ = Append(std::move(requestHeaders_), value.isEmpty() ? name + ';' : name + ": " + value);
     }
-    proxyHeaders_ = curl_slist_append(proxyHeaders_, "Proxy-Connection:");
+    proxyHeaders_ = Append(nullptr, "Proxy-Connection:");
 
-    Set(easy_, CURLOPT_PRIVATE, this);
-    Set(easy_, CURLOPT_ERRORBUFFER, errorText_);
-    Set(easy_, CURLOPT_HTTPHEADER, requestHeaders_);
-    Set(easy_, CURLOPT_PROXYHEADER, proxyHeaders_);
-    Set(easy_, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);
-    Set(easy_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    Set(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+    CURL* easy = easy_.get();
+    Set(easy, CURLOPT_ERRORBUFFER, errorText_);
+    Set(easy, CURLOPT_HTTPHEADER, requestHeaders_.get());
+    Set(easy, CURLOPT_PROXYHEADER, proxyHeaders_.get());
+    Set(easy, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);
+    Set(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    Set(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     // Redirects are followed by the client, which knows which it may follow.
-    Set(easy_, CURLOPT_FOLLOWLOCATION, 0L);
-    Set(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    Set(easy_, CURLOPT_NOSIGNAL, 1L);
-    Set(easy_, CURLOPT_BUFFERSIZE, ReceiveBufferBytes);
-    Set(easy_, CURLOPT_HEADERFUNCTION, &CurlTransfer::OnHeader);
-    Set(easy_, CURLOPT_HEADERDATA, this);
-    Set(easy_, CURLOPT_WRITEFUNCTION, &CurlTransfer::OnBody);
-    Set(easy_, CURLOPT_WRITEDATA, this);
+    Set(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    Set(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    Set(easy, CURLOPT_NOSIGNAL, 1L);
+    // A name still being looked up when the transfer is dropped must not
+    // hold the thread until the lookup ends.
+    Set(easy, CURLOPT_QUICK_EXIT, 1L);
+    Set(easy, CURLOPT_BUFFERSIZE, ReceiveBufferBytes);
+    Set(easy, CURLOPT_HEADERFUNCTION, &CurlTransfer::OnHeader);
+    Set(easy, CURLOPT_HEADERDATA, this);
+    Set(easy, CURLOPT_WRITEFUNCTION, &CurlTransfer::OnBody);
+    Set(easy, CURLOPT_WRITEDATA, this);
     if (!certificateAuthorities_.isEmpty()) {
-        Set(easy_, CURLOPT_CAINFO, certificateAuthorities_.constData());
-        Set(easy_, CURLOPT_PROXY_CAINFO, certificateAuthorities_.constData());
+        Set(easy, CURLOPT_CAINFO, certificateAuthorities_.constData());
+        Set(easy, CURLOPT_PROXY_CAINFO, certificateAuthorities_.constData());
     }
 }
 
 CurlTransfer::~CurlTransfer() {
     Stop();
-    curl_easy_cleanup(easy_);
-    curl_multi_cleanup(multi_);
-    curl_slist_free_all(requestHeaders_);
-    curl_slist_free_all(proxyHeaders_);
+    // The multi handle may still report sockets to the watches while it
+    // closes, so it goes before them; the header lists outlive the handles.
+    easy_.reset();
+    multi_.reset();
 }
 
 void CurlTransfer::Start(const QUrl& url) {
@@ -138,11 +144,11 @@ void CurlTransfer::Start(const QUrl& url) {
     // either case, and only the one for the address's scheme applies.
     proxy_ = ProxyFor(url);
     noProxy_ = Environment("no_proxy", "NO_PROXY");
-    Set(easy_, CURLOPT_URL, url_.constData());
-    Set(easy_, CURLOPT_PROXY, proxy_.constData());
-    Set(easy_, CURLOPT_NOPROXY, noProxy_.constData());
+    Set(easy_.get(), CURLOPT_URL, url_.constData());
+    Set(easy_.get(), CURLOPT_PROXY, proxy_.constData());
+    Set(easy_.get(), CURLOPT_NOPROXY, noProxy_.constData());
 
-    if (const CURLMcode code = curl_multi_add_handle(multi_, easy_); code != CURLM_OK)
+    if (const CURLMcode code = curl_multi_add_handle(multi_.get(), easy_.get()); code != CURLM_OK)
         throw std::runtime_error(std::string("libcurl could not start a transfer: ") + curl_multi_strerror(code));
     running_ = true;
 }
@@ -151,9 +157,9 @@ void CurlTransfer::Start(const QUrl& url) {
 // next request.
 void CurlTransfer::Stop() {
     if (!running_) return;
-    if (paused_) curl_easy_pause(easy_, CURLPAUSE_CONT);
+    if (paused_) curl_easy_pause(easy_.get(), CURLPAUSE_CONT);
     paused_ = false;
-    curl_multi_remove_handle(multi_, easy_);
+    curl_multi_remove_handle(multi_.get(), easy_.get());
     running_ = false;
 }
 
@@ -169,27 +175,32 @@ QByteArray CurlTransfer::TakeBody() {
     if (paused_) {
         paused_ = false;
         // May hand over the bytes it held back at once, through OnBody.
-        curl_easy_pause(easy_, CURLPAUSE_CONT);
+        curl_easy_pause(easy_.get(), CURLPAUSE_CONT);
     }
     return piece;
 }
 
 void CurlTransfer::ThrowIfFailed() const {
     if (!finished_ || (result_ == CURLE_OK && headArrived_)) return;
-    if (result_ == CURLE_OK) throw HttpRequestError("The server closed the connection without an answer.");
-    const std::string message =
-        QStringLiteral("%1: %2")
-            .arg(QString::fromLatin1(url_),
-                 QString::fromUtf8(errorText_[0] ? errorText_ : curl_easy_strerror(result_)))
-            .toStdString();
-    if (result_ == CURLE_OPERATION_TIMEDOUT) throw RequestTimedOut(message);
-    if (IsSecureChannelFailure(result_)) throw SecureChannelError(message);
-    throw HttpRequestError(message);
+    const QString cause = result_ != CURLE_OK
+                              ? QString::fromUtf8(errorText_[0] ? errorText_ : curl_easy_strerror(result_))
+                              : QStringLiteral("the server closed the connection without an answer");
+    if (result_ == CURLE_OPERATION_TIMEDOUT) TimedOut(cause);
+    const QString message = QStringLiteral("GET %1: %2").arg(QString::fromLatin1(url_), cause);
+    qCWarning(HttpClientLog).noquote() << message;
+    if (IsSecureChannelFailure(result_)) throw SecureChannelError(message.toStdString());
+    throw HttpRequestError(message.toStdString());
 }
 
-QCoro::Task<> CurlTransfer::WaitAsync(QDeadlineTimer deadline, std::stop_token token) {
+void CurlTransfer::TimedOut(const QString& cause) const {
+    const QString message = QStringLiteral("GET %1: %2").arg(QString::fromLatin1(url_), cause);
+    qCWarning(HttpClientLog).noquote() << message;
+    throw RequestTimedOut(message.toStdString());
+}
+
+QCoro::Task<> CurlTransfer::WaitAsync(QDeadlineTimer deadline, std::stop_token token, QString late) {
     if (token.stop_requested()) throw OperationCanceled();
-    if (deadline.hasExpired()) throw RequestTimedOut("The server did not answer in time.");
+    if (deadline.hasExpired()) TimedOut(late);
     // The callback may run on another thread; it only queues a wake-up, and
     // it is unregistered before the waker can go away.
     std::stop_callback onStop(token, [waker = &waker_] { waker->WakeLater(); });
@@ -198,7 +209,7 @@ QCoro::Task<> CurlTransfer::WaitAsync(QDeadlineTimer deadline, std::stop_token t
                                : std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
     co_await qCoro(&waker_, &Waker::Woken, remaining);
     if (token.stop_requested()) throw OperationCanceled();
-    if (deadline.hasExpired()) throw RequestTimedOut("The server did not answer in time.");
+    if (deadline.hasExpired()) TimedOut(late);
 }
 
 int CurlTransfer::OnSocket(CURL*, curl_socket_t socket, int what, void* self, void*) {
@@ -251,9 +262,9 @@ void CurlTransfer::Drive(curl_socket_t socket, int events) {
     // Not the notifier being served: that one is still wanted.
     retired_.clear();
     int running = 0;
-    curl_multi_socket_action(multi_, socket, events, &running);
+    curl_multi_socket_action(multi_.get(), socket, events, &running);
     int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+    while (CURLMsg* message = curl_multi_info_read(multi_.get(), &queued)) {
         if (message->msg != CURLMSG_DONE) continue;
         finished_ = true;
         result_ = message->data.result;
@@ -272,7 +283,7 @@ void CurlTransfer::HeaderLine(QByteArray line) {
     while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
     if (line.isEmpty()) {
         long status = 0;
-        curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
         statusCode_ = static_cast<int>(status);
         // Interim answers (100 Continue and the like) precede the real one.
         headArrived_ = statusCode_ >= 200;

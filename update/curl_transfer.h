@@ -52,17 +52,29 @@ public:
     // Throws the failure the exchange ended with (HttpRequestError,
     // SecureChannelError, RequestTimedOut), if any.
     void ThrowIfFailed() const;
+    // Throws RequestTimedOut for `cause`. Failures are logged with their
+    // cause, since callers may turn them into a status alone.
+    [[noreturn]] void TimedOut(const QString& cause) const;
 
-    // Waits until the state above may have changed. Throws RequestTimedOut
-    // when `deadline` passes and OperationCanceled when `token` stops.
-    QCoro::Task<> WaitAsync(QDeadlineTimer deadline, std::stop_token token);
+    // Waits until the state above may have changed. Throws OperationCanceled
+    // when `token` stops and TimedOut(late) when `deadline` passes.
+    QCoro::Task<> WaitAsync(QDeadlineTimer deadline, std::stop_token token, QString late);
 
 private:
+    template <typename Handle, auto Free>
+    struct Deleter {
+        void operator()(Handle* handle) const { Free(handle); }
+    };
+    using Multi = std::unique_ptr<CURLM, Deleter<CURLM, curl_multi_cleanup>>;
+    using Easy = std::unique_ptr<CURL, Deleter<CURL, curl_easy_cleanup>>;
+    using List = std::unique_ptr<curl_slist, Deleter<curl_slist, curl_slist_free_all>>;
+
     struct Watch {
         std::unique_ptr<QSocketNotifier> read;
         std::unique_ptr<QSocketNotifier> write;
     };
 
+    static List Append(List list, const QByteArray& line);
     static int OnSocket(CURL*, curl_socket_t socket, int what, void* self, void*);
     static int OnTimer(CURLM*, long milliseconds, void* self);
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
@@ -76,10 +88,11 @@ private:
     void HeaderLine(QByteArray line);
     void Stop();
 
-    CURLM* multi_;
-    CURL* easy_;
-    curl_slist* requestHeaders_ = nullptr;
-    curl_slist* proxyHeaders_ = nullptr;
+    // Released in the destructor's order, not the members'.
+    Multi multi_;
+    Easy easy_;
+    List requestHeaders_;
+    List proxyHeaders_;
     QByteArray certificateAuthorities_;
     QByteArray url_;
     QByteArray proxy_;

@@ -54,12 +54,13 @@ QCoro::Task<std::unique_ptr<HttpResponse>> HttpClient::GetAsync(QUrl url, QList<
     const std::optional<std::chrono::milliseconds> bodyTimeout = bodyTimeout_;
     const std::chrono::milliseconds stallTimeout = stallTimeout_;
 
+    const QString late = QStringLiteral("no answer within %1 ms").arg(timeout_.count());
     auto transfer = std::make_unique<CurlTransfer>(headers, certificateAuthorities_);
     for (int redirects = 0;; ++redirects) {
         transfer->Start(url);
         while (!transfer->HeadArrived()) {
             transfer->ThrowIfFailed();
-            co_await transfer->WaitAsync(deadline, token);
+            co_await transfer->WaitAsync(deadline, token, late);
         }
         if (IsRedirect(transfer->StatusCode()) && redirects < MaxRedirects) {
             if (auto target = RedirectTarget(url, transfer->HeaderValues("Location"))) {

@@ -45,17 +45,21 @@ QList<QByteArray> HttpResponse::HeaderValues(QByteArrayView name) const {
 
 QCoro::Task<QByteArray> HttpResponse::ReadSomeAsync(std::stop_token token) {
     const QDeadlineTimer stall(stallTimeout_);
+    const QString wholeBodyLate = QStringLiteral("the body did not end in time");
     for (;;) {
         // A body that keeps trickling in must still end by its deadline.
-        if (!transfer_->Finished() && bodyDeadline_.hasExpired())
-            throw RequestTimedOut("The server did not send the whole answer in time.");
+        if (!transfer_->Finished() && bodyDeadline_.hasExpired()) transfer_->TimedOut(wholeBodyLate);
         QByteArray piece = transfer_->TakeBody();
         if (!piece.isEmpty()) co_return piece;
         if (transfer_->Finished()) {
             transfer_->ThrowIfFailed();
             co_return QByteArray();
         }
-        co_await transfer_->WaitAsync(std::min(stall, bodyDeadline_), token);
+        const bool stallFirst = stall < bodyDeadline_;
+        // Named, not built inside the co_await: GCC 12 mishandles such temporaries.
+        QString late =
+            stallFirst ? QStringLiteral("no body bytes for %1 ms").arg(stallTimeout_.count()) : wholeBodyLate;
+        co_await transfer_->WaitAsync(stallFirst ? stall : bodyDeadline_, token, std::move(late));
     }
 }
 

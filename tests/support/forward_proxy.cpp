@@ -65,7 +65,8 @@ void ForwardProxy::Relay(QTcpSocket* client, const RecordedRequest& request, QBy
         client->disconnectFromHost();
         return;
     }
-    QByteArray head = request.method + ' ' + url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) + " HTTP/1.1\r\n";
+    const QByteArray path = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
+    QByteArray head = request.method + ' ' + path + " HTTP/1.1\r\n";
     for (const auto& [name, value] : request.headers)
         if (!name.startsWith("Proxy-")) head += name + ": " + value + "\r\n";
     upstream->connectToHost(url.host(), static_cast<quint16>(url.port(80)));

@@ -262,7 +262,8 @@ TEST_F(HttpClientTest, ALargeBodyArrivesWholeToASlowReader) {
         HttpAnswer answer = HttpAnswer::Json(body);
         answer.framing = framing;
         server.Enqueue(answer);
-        const QByteArray received = quorvel::test::wait(ReadSlowly(&client, QUrl(QStringLiteral("big"))), std::chrono::seconds(60));
+        const QByteArray received =
+            quorvel::test::wait(ReadSlowly(&client, QUrl(QStringLiteral("big"))), std::chrono::seconds(60));
         EXPECT_EQ(received.size(), body.size());
         EXPECT_EQ(QCryptographicHash::hash(received, QCryptographicHash::Sha256),
                   QCryptographicHash::hash(body, QCryptographicHash::Sha256));
