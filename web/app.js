@@ -65,6 +65,8 @@
   window.Quorvel = Object.freeze({
     wireDropZone(dropZoneId, fileInputId) {
       dropZones.set(String(dropZoneId), String(fileInputId));
+      // Outside the rendered tree: lets tests see that the page is wired.
+      document.body.setAttribute('data-drop-zone-wired', '');
     },
     scrollSegmentIntoView(elementId) {
       const element = document.getElementById(String(elementId));

@@ -153,7 +153,7 @@ void Transcribe::RenderToolbar(HtmlBuilder& html) {
 
     html.Open("button").Attr("type", "button").Attr("class", "toolbar-button copy-button").BoolAttr("disabled", busy)
         .OnClick([this] { return CopyToClipboard(); });
-    html.Markup(TrustedMarkup("<span class=\"toolbar-icon\" aria-hidden=\"true\">&#x2398;</span>"));
+    html.Markup(TrustedMarkup("<span class=\"toolbar-icon\" aria-hidden=\"true\">&#x2750;</span>"));
     html.Open("span").Text(copyButtonLabel_).Close();
     html.Close();
 
@@ -161,7 +161,7 @@ void Transcribe::RenderToolbar(HtmlBuilder& html) {
     html.Open("button").Attr("type", "button").Attr("class", "toolbar-button save-button").BoolAttr("disabled", busy)
         .Attr("aria-haspopup", "menu").Attr("aria-expanded", saveFormatsOpen_ ? "true" : "false")
         .OnClick([this] { ToggleSaveFormats(); });
-    html.Markup(TrustedMarkup("<span class=\"toolbar-icon\" aria-hidden=\"true\">&#x2B73;</span>"));
+    html.Markup(TrustedMarkup("<span class=\"toolbar-icon\" aria-hidden=\"true\">&#x21E9;</span>"));
     html.Open("span").Text(saveButtonLabel_).Close();
     html.Close();
     if (saveFormatsOpen_) {
@@ -217,7 +217,7 @@ void Transcribe::RenderTranscriptBody(HtmlBuilder& html) {
     if (!HasTranscription()) {
         html.Open("div").Attr("class", "empty-state");
         html.Markup(TrustedMarkup(
-            "<span class=\"empty-icon\" aria-hidden=\"true\">&#x1F399;</span>"
+            "<span class=\"empty-icon\" aria-hidden=\"true\">&#x266A;</span>"
             "<p class=\"empty-title\">Nothing transcribed yet</p>"
             "<p class=\"empty-hint\">The transcript appears here once a file or a recording is transcribed.</p>"));
         html.Close();

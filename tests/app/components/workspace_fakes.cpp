@@ -74,7 +74,7 @@ QCoro::Task<QString> FakeRecorder::StopAsync() {
         std::vector<qint32> samples(16000, 0);
         WavFixture().Samples(samples).WriteTo(stopPath);
     }
-    co_return stopPath;
+    co_return QString(stopPath);
 }
 
 QCoro::Task<FileSaverResult> FakeFileSaver::SaveAsync(QString fileName, QByteArray content, std::stop_token) {

@@ -1,0 +1,204 @@
+// End-to-end tests of the workspace page in the real application: files
+// picked and dropped, converted by ffmpeg and transcribed by whisper.cpp with
+// a generated model, cancellation, hostile file names, and a recording from
+// the PulseAudio null source.
+// Usage: node workspace.mjs <quorvel-binary> <model> <fixtures-folder> <case>
+import assert from 'node:assert/strict';
+import { copyFileSync, existsSync, linkSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { launch } from './lib/cdp.mjs';
+
+const [appBinary, modelPath, fixtures, caseName] = process.argv.slice(2);
+
+// What the generated model's planted transcript reads as, for any audio.
+const transcript = 'Hello <b>world</b> & "friends". This is a test.';
+const DONE = 'Transcription finished.';
+const CANCELLED = 'Transcription cancelled.';
+const RUN_TIMEOUT = 180000;
+
+// Leaves the start-up page for the workspace. Today's stand-in waits for its
+// continue button; a start-up page that checks the model itself goes on by
+// itself (or offers continue after an update notice).
+async function openWorkspace(page) {
+  const workspace = `!!document.querySelector('[data-page=workspace]')`;
+  const proceed = `[data-startup-layout] button[data-action=continue]`;
+  await page.waitFor(`${workspace} || !!document.querySelector(${JSON.stringify(proceed)})`, 60000);
+  if (!(await page.evaluate(workspace))) await page.click(proceed);
+  await page.waitFor(workspace, 60000);
+  await page.waitFor(`document.body.hasAttribute('data-drop-zone-wired')`, 30000);
+}
+
+// An isolated HOME whose cache folder already holds the model, as the
+// start-up page leaves it.
+function prepareHome() {
+  const home = mkdtempSync(join(tmpdir(), 'quorvel-ws-'));
+  const folders = {};
+  for (const [name, folder] of [['XDG_CONFIG_HOME', 'config'], ['XDG_CACHE_HOME', 'cache'], ['XDG_DATA_HOME', 'data'], ['XDG_RUNTIME_DIR', 'runtime']]) {
+    folders[name] = join(home, folder);
+    mkdirSync(folders[name], { recursive: true, mode: 0o700 });
+  }
+  const platformCache = join(folders.XDG_CACHE_HOME, 'Quorvel');
+  const appCache = join(platformCache, 'Quorvel');
+  mkdirSync(appCache, { recursive: true });
+  const model = join(appCache, 'ggml-small.bin');
+  try {
+    linkSync(modelPath, model);
+  } catch {
+    copyFileSync(modelPath, model);
+  }
+  return { home, env: { HOME: home, ...folders }, platformCache };
+}
+
+async function withWorkspace(body) {
+  const { home, env, platformCache } = prepareHome();
+  const app = await launch(appBinary, { env: { ...env, OMP_WAIT_POLICY: 'PASSIVE' } });
+  try {
+    await openWorkspace(app.page);
+    await body(app.page, { home, platformCache, app });
+  } catch (error) {
+    error.message += `\n--- application output ---\n${app.output()}`;
+    throw error;
+  } finally {
+    await app.close();
+    rmSync(home, { recursive: true, force: true });
+  }
+}
+
+// Records which parts of the page were ever shown, so that short phases
+// (import progress, the overlay) are seen however fast they pass.
+async function watchPhases(page) {
+  await page.evaluate(`(() => {
+    window.__seen = new Set();
+    const look = () => {
+      for (const [name, selector] of [['import', '.import-progress'], ['overlay', '.busy-overlay'],
+          ['progress', '.overlay-progress'], ['cancel', '.cancel-button'], ['disabled', '#workspace-drop-zone.disabled']])
+        if (document.querySelector(selector)) window.__seen.add(name);
+    };
+    new MutationObserver(look).observe(document.getElementById('app'), { subtree: true, childList: true, attributes: true, characterData: true });
+  })()`);
+  return async () => page.evaluate('[...window.__seen].sort()');
+}
+
+async function waitForStatus(page, expected) {
+  try {
+    await page.waitFor(`document.querySelector('.status-text')?.textContent === ${JSON.stringify(expected)}`, RUN_TIMEOUT);
+  } catch {
+    throw new Error(`the status shows ${JSON.stringify(await page.text('.status-text'))}, expected ${JSON.stringify(expected)}`);
+  }
+}
+
+async function expectTranscriptShown(page) {
+  assert.equal(await page.text('.transcript-text'), transcript);
+  assert.equal(await page.evaluate(`document.querySelectorAll('#app b, #app script, #app img').length`), 0, 'markup stays text');
+  assert.equal(await page.text('.transcript-status'), 'Unsaved changes');
+  assert.ok(await page.evaluate(`!!document.querySelector('.player')`), 'the audio is loaded in the player');
+}
+
+// After a transcription the cache holds the converted audio only: the
+// import copy is gone.
+function expectOnlyConvertedAudio(platformCache) {
+  const files = readdirSync(platformCache, { withFileTypes: true }).filter((e) => e.isFile()).map((e) => e.name);
+  assert.equal(files.length, 1, `cache files: ${files}`);
+  assert.match(files[0], /^converted-16k-[0-9a-f-]{36}\.wav$/);
+}
+
+async function pickAndTranscribe(file) {
+  await withWorkspace(async (page, { platformCache }) => {
+    const seen = await watchPhases(page);
+    await page.setFiles('#workspace-file-input', [file]);
+    await waitForStatus(page, DONE);
+    await expectTranscriptShown(page);
+    assert.deepEqual(await seen(), ['disabled', 'import', 'overlay', 'progress', 'cancel'].sort());
+    expectOnlyConvertedAudio(platformCache);
+    // The input was cleared, so the same file can be picked again.
+    assert.equal(await page.evaluate(`document.getElementById('workspace-file-input').files.length`), 0);
+  });
+}
+
+const cases = {
+  async 'pick-wav'() {
+    await pickAndTranscribe(join(fixtures, 'speech.wav'));
+  },
+
+  async 'pick-mp3'() {
+    await pickAndTranscribe(join(fixtures, 'speech.mp3'));
+  },
+
+  // A file dropped on the drop zone reaches the page like a pick.
+  async drop() {
+    await withWorkspace(async (page, { platformCache }) => {
+      const bytes = readFileSync(join(fixtures, 'speech.mp3')).toString('base64');
+      await page.evaluate(`(() => {
+        const bytes = Uint8Array.from(atob(${JSON.stringify(bytes)}), (c) => c.charCodeAt(0));
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([bytes], 'dropped speech.mp3', { type: 'audio/mpeg' }));
+        const zone = document.getElementById('workspace-drop-zone');
+        const options = { bubbles: true, cancelable: true, dataTransfer: transfer };
+        zone.dispatchEvent(new DragEvent('dragover', options));
+        window.__highlighted = zone.classList.contains('drag-over');
+        window.__dropAllowed = !zone.dispatchEvent(new DragEvent('drop', options));
+      })()`);
+      assert.equal(await page.evaluate('window.__highlighted'), true, 'the zone shows the drag');
+      assert.equal(await page.evaluate('window.__dropAllowed'), true, 'the web view does not open the file');
+      await waitForStatus(page, DONE);
+      await expectTranscriptShown(page);
+      assert.equal(await page.evaluate(`document.getElementById('workspace-drop-zone').classList.contains('drag-over')`), false);
+      expectOnlyConvertedAudio(platformCache);
+    });
+  },
+
+  // A cancelled run leaves no transcript and says so.
+  async cancel() {
+    await withWorkspace(async (page) => {
+      await page.setFiles('#workspace-file-input', [join(fixtures, 'long-speech.wav')]);
+      await page.waitFor(`!!document.querySelector('.cancel-button:not([disabled])')`, RUN_TIMEOUT);
+      await page.click('.cancel-button');
+      await waitForStatus(page, CANCELLED);
+      assert.ok(await page.evaluate(`!document.querySelector('.transcript-text') && !!document.querySelector('.empty-state')`));
+      assert.ok(await page.evaluate(`!document.querySelector('.busy-overlay')`));
+      assert.equal(await page.text('.transcript-status'), 'No transcript yet');
+    });
+  },
+
+  // Spaces, double quotes, a command substitution and a leading dash in the
+  // name reach nobody as code or options.
+  async 'hostile-name'() {
+    const folder = mkdtempSync(join(tmpdir(), 'quorvel-ws-names-'));
+    try {
+      const name = `-i "quoted" $(touch pwned) <img src=x onerror=alert(1)>.wav`;
+      const file = join(folder, name);
+      copyFileSync(join(fixtures, 'speech.wav'), file);
+      await withWorkspace(async (page, { home, platformCache }) => {
+        await page.setFiles('#workspace-file-input', [file]);
+        await waitForStatus(page, DONE);
+        await expectTranscriptShown(page);
+        expectOnlyConvertedAudio(platformCache);
+        for (const place of [folder, home, platformCache, process.cwd()])
+          assert.ok(!existsSync(join(place, 'pwned')), `no stray file in ${place}`);
+      });
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
+  },
+
+  // About two seconds from the PulseAudio null source, then its transcript.
+  async record() {
+    await withWorkspace(async (page) => {
+      await page.click('button.record-button');
+      await page.waitFor(`!!document.querySelector('button.record-button.recording')`, 30000);
+      assert.equal(await page.text('.record-caption'), 'Stop recording');
+      await sleep(2000);  // the length of the recording, not a synchronisation
+      await page.click('button.record-button');
+      await waitForStatus(page, DONE);
+      await expectTranscriptShown(page);
+      assert.equal(await page.text('.record-caption'), 'Record');
+    });
+  },
+};
+
+const run = cases[caseName];
+if (!run) throw new Error(`unknown case ${caseName}`);
+await run();
+console.log(`${caseName}: passed`);
