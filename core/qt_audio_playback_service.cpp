@@ -42,8 +42,8 @@ TimeSpan QtAudioPlaybackService::Duration() const {
 }
 
 QCoro::Task<> QtAudioPlaybackService::LoadAsync(QString path) {
-    // Named, not a temporary of the co_await: GCC 12 destroys such a
-    // temporary twice, and this one owns a copy of the path.
+    // Named first, as it owns a copy of the path: see the GCC 12 note in
+    // platform/device/main_thread.h.
     auto step = MainThread::InvokeOnMainThreadAsync([this, path] { LoadStep(path); });
     co_await step;
 }

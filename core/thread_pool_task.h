@@ -3,12 +3,8 @@
 // work's own exception reaches the awaiting coroutine unchanged (QtConcurrent
 // alone would wrap anything that is not a QException). The awaiting thread
 // needs an event loop to resume on.
-//
-// GCC 12 destroys a lambda or brace-built struct that is a temporary of a
-// co_await expression twice when it holds objects with destructors (a
-// QString, a shared_ptr, a stop_token). Name such a lambda first, move it in:
-//   auto job = [path] { ... };
-//   co_await RunOnThreadPool(std::move(job));
+// Name a lambda with captures before awaiting it: see the GCC 12 note in
+// platform/device/main_thread.h.
 #include <QCoroFuture>
 #include <QCoroTask>
 #include <QtConcurrent/QtConcurrentRun>
@@ -23,8 +19,7 @@ namespace quorvel {
 template <typename Work>
 auto RunOnThreadPool(Work work) -> QCoro::Task<std::invoke_result_t<Work>> {
     using Result = std::invoke_result_t<Work>;
-    // The jobs are named, not temporaries of the co_await: GCC 12 destroys a
-    // lambda temporary of a co_await operand twice, and these own `work`.
+    // The jobs own `work`, so they are named: see the GCC 12 note in platform/device/main_thread.h.
     if constexpr (std::is_void_v<Result>) {
         auto job = [work = std::move(work)]() mutable -> std::exception_ptr {
             try {

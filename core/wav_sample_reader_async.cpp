@@ -6,7 +6,7 @@
 namespace quorvel {
 
 QCoro::Task<std::vector<float>> WavSampleReader::ReadSamplesAsync(QIODevice& audio, std::stop_token stop) {
-    // Named first: see RunOnThreadPool on lambdas inside a co_await.
+    // Named first: see the GCC 12 note in platform/device/main_thread.h.
     auto read = [&audio, stop] { return ReadSamples(audio, stop); };
     co_return co_await RunOnThreadPool(std::move(read));
 }

@@ -82,8 +82,8 @@ QCoro::Task<TranscriptionDocumentPtr> WhisperLocalService::TranscribeAsync(QIODe
                                        RecognitionLanguage, InitialPrompt(prompt)};
     auto run = std::make_shared<RecognitionRun>(std::shared_ptr<SpeechModel>(slot, slot->model.get()), settings,
                                                 duration, std::move(progressSink), cancellationToken);
-    // Each task is made in a statement of its own: GCC 12 destroys a lambda
-    // made inside a co_await expression twice.
+    // Each task is made in a statement of its own: see the GCC 12 note in
+    // platform/device/main_thread.h.
     auto reading = WavSampleReader::ReadSamplesAsync(audio, cancellationToken);
     std::vector<float> samples = co_await std::move(reading);
     auto recognition =

@@ -13,7 +13,7 @@ Clipboard& Clipboard::Default() {
 }
 
 QCoro::Task<> Clipboard::SetTextAsync(QString text) {
-    // A named awaitable: see launcher.cpp.
+    // Named first: see the GCC 12 note in platform/device/main_thread.h.
     auto set = MainThread::InvokeOnMainThreadAsync([text] {
         if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
             throw std::logic_error("The clipboard needs a GUI application.");

@@ -12,8 +12,7 @@ Launcher& Launcher::Default() {
 }
 
 QCoro::Task<bool> Launcher::OpenAsync(QUrl uri) {
-    // A named awaitable: GCC 12 destroys by-value captures of a lambda made
-    // inside a co_await expression twice.
+    // Named first: see the GCC 12 note in platform/device/main_thread.h.
     auto open = MainThread::InvokeOnMainThreadAsync([uri] { return QDesktopServices::openUrl(uri); });
     co_return co_await open;
 }

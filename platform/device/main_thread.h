@@ -4,8 +4,17 @@
 // from any other thread `f` is queued to the main thread's event loop and the
 // awaiting coroutine resumes there once it has run, with its result or exception.
 // The returned awaitable does nothing until it is awaited.
-// GCC 12 destroys a lambda temporary of a co_await expression twice: a lambda
-// that captures anything with a destructor must be named first and moved in.
+//
+// GCC 12 destroys a temporary of a co_await expression twice when it has a
+// destructor: a lambda whose captures have one (a QString, a shared_ptr, a
+// stop_token) or a brace-built struct, written inside the co_await, is freed
+// twice. Name it first and move it in; capturing only `this`, pointers or
+// plain values inside the co_await is fine:
+//   auto job = [path] { ... };
+//   co_await RunOnThreadPool(std::move(job));          // core/thread_pool_task.h
+//   auto step = InvokeOnMainThreadAsync([path] { ... });
+//   co_await step;
+// Code that follows the rule points here.
 #include <coroutine>
 #include <exception>
 #include <functional>

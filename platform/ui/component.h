@@ -17,11 +17,8 @@
 // coroutines finish against a live object. An exception escaping any of
 // these goes to the renderer's error hook and the application stays up.
 //
-// GCC 12 destroys the by-value captures of a lambda written inside a
-// co_await expression twice. Capture only `this`, pointers or plain values
-// there, or name the lambda first:
-//   auto update = [text] { status_ = text; };
-//   co_await InvokeAsync(update);
+// A lambda awaited in a handler captures only `this`, pointers or plain
+// values, or is named first: see the GCC 12 note in platform/device/main_thread.h.
 #include "platform/ui/renderer.h"
 
 #include <QCoroTask>
