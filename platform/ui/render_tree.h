@@ -3,9 +3,6 @@
 // and diffing touch contiguous memory. A node's descendants are the nodes
 // after it up to its `End`; the top-level nodes are the children of the host
 // element. Written by HtmlBuilder, read by the renderer and by tests.
-// Literal texts of a renderer's trees share characters with its literal
-// cache: a text kept beyond the renderer's life must be copied
-// (QString(text.constData(), text.size())).
 #include "platform/ui/ui_event.h"
 
 #include <QCoroTask>

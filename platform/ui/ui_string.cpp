@@ -14,11 +14,7 @@ LiteralCache::Entry& LiteralCache::Get(const char* utf8) {
     if (found != interned_.end()) {
         entry = found->second;
     } else if (interned_.size() < MaxInterned) {
-        const auto text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-        auto& chars = storage_.emplace_back(reinterpret_cast<const char16_t*>(text.constData()),
-                                            static_cast<std::size_t>(text.size()));
-        entry = &entries_.emplace_back();
-        entry->Text = QString::fromRawData(reinterpret_cast<const QChar*>(chars.data()), text.size());
+        entry = &entries_.emplace_back(Entry{QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))});
         interned_.emplace(bytes, entry);
     } else {
         scratch_ = Entry{QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))};

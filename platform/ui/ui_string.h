@@ -2,8 +2,8 @@
 // A text argument of HtmlBuilder: a QString, or a C string (usually a
 // literal such as a tag or class name). C strings are turned into QStrings
 // through a LiteralCache: the same literal is converted once and every
-// render shares its characters, which also lets the diff compare it by
-// pointer and spares reference counting.
+// render shares its characters (one reference-counted QString), which lets
+// the diff compare it by pointer; a copy stays valid after the cache is gone.
 #include <QString>
 
 #include <array>
@@ -50,10 +50,10 @@ private:
     // A slot is found by pointer and confirmed by content, as a pointer
     // alone may be reused for other text.
     std::array<Slot, 512> slots_;
-    // Interned texts are never freed, so trees may share their characters;
-    // past MaxInterned, texts get an entry of their own per call.
+    // An interned text keeps its entry while the cache lives, so every tree
+    // shares its characters; past MaxInterned, texts get an entry of their
+    // own per call.
     std::unordered_map<std::string, Entry*> interned_;
-    std::deque<std::u16string> storage_;
     std::deque<Entry> entries_;
     Entry scratch_;
 };

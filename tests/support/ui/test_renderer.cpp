@@ -13,11 +13,6 @@ namespace {
 
 using platform::NodeKind;
 
-// Texts of the tree may share the renderer's literal cache; hand out copies
-// that stay valid whatever the test keeps.
-QString Own(const QString& text) {
-    return QString(text.constData(), text.size());
-}
 using platform::RenderTree;
 
 struct Selector {
@@ -92,11 +87,11 @@ std::uint32_t Element::Index() const {
 }
 
 QString Element::Tag() const {
-    return Own(ui_->Tree().Nodes[Index()].Name);
+    return ui_->Tree().Nodes[Index()].Name;
 }
 
 QString Element::Text() const {
-    return Own(ui_->Tree().TextContent(Index()));
+    return ui_->Tree().TextContent(Index());
 }
 
 QString Element::Html() const {
@@ -105,7 +100,7 @@ QString Element::Html() const {
 
 std::optional<QString> Element::Attribute(const QString& name) const {
     const auto* value = ui_->Tree().Attribute(Index(), name);
-    return value ? std::optional<QString>(Own(*value)) : std::nullopt;
+    return value ? std::optional<QString>(*value) : std::nullopt;
 }
 
 bool Element::HasClass(const QString& name) const {
@@ -115,7 +110,7 @@ bool Element::HasClass(const QString& name) const {
 
 std::optional<QString> Element::Value() const {
     const auto& node = ui_->Tree().Nodes[Index()];
-    return node.HasValue ? std::optional<QString>(Own(node.Value)) : std::nullopt;
+    return node.HasValue ? std::optional<QString>(node.Value) : std::nullopt;
 }
 
 std::optional<bool> Element::Checked() const {
