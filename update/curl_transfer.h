@@ -5,7 +5,7 @@
 // the thread. The answer's head and body are collected here; the body is
 // buffered only up to a bound, beyond which curl stops reading until the
 // reader takes what is buffered.
-#include "update/http_response.h"
+#include "update/http_client.h"
 #include "update/waker.h"
 
 #include <QByteArray>

@@ -1,7 +1,5 @@
 #include "update/platform_key_resolver.h"
 
-#include "update/platform_keys.h"
-
 namespace quorvel::update {
 
 PlatformResolution PlatformKeyResolver::Resolve(PlatformOperatingSystem operatingSystem,

@@ -1,6 +1,5 @@
 #include "update/release_manager_api_client.h"
 
-#include "update/entity_tag.h"
 #include "update/json_error.h"
 #include "update/release_json.h"
 #include "update/text_checks.h"

@@ -11,7 +11,7 @@
 #include "update/i_release_cache_store.h"
 #include "update/i_release_manager_api_client.h"
 #include "update/release_manager_options.h"
-#include "update/retry_condition.h"
+#include "update/http_header_values.h"
 
 #include <QDateTime>
 #include <QLoggingCategory>

@@ -1,9 +1,8 @@
 #pragma once
 // The platform resolution of this build: operating system and architecture
 // are fixed when the program is compiled, so every call answers the same.
-#include "update/architecture.h"
-#include "update/platform_operating_system.h"
 #include "update/i_platform_resolver.h"
+#include "update/platform_key_resolver.h"
 
 namespace quorvel::update {
 

@@ -1,5 +1,4 @@
 #include "update/platform_key_resolver.h"
-#include "update/platform_keys.h"
 #include "update/runtime_platform_resolver.h"
 
 #include <gtest/gtest.h>

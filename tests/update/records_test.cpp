@@ -1,4 +1,4 @@
-#include "update/platform_operating_system.h"
+#include "update/platform_key_resolver.h"
 #include "update/release_api_result.h"
 #include "update/release_cache_entry.h"
 #include "update/update_check_result.h"

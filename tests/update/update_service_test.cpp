@@ -1,6 +1,6 @@
 #include "update/http_errors.h"
 #include "update/json_error.h"
-#include "update/platform_keys.h"
+#include "update/platform_key_resolver.h"
 #include "update/update_service.h"
 #include "update/update_texts.h"
 #include "update/waker.h"

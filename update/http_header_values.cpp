@@ -1,8 +1,32 @@
-#include "update/http_date.h"
+#include "update/http_header_values.h"
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <limits>
+
 namespace quorvel::update {
+
+std::optional<QString> ReadEntityTag(const QList<QByteArray>& values) {
+    if (values.size() != 1) return std::nullopt;
+    const QByteArray value = values.first().trimmed();
+    const qsizetype open = value.startsWith("W/") ? 2 : 0;
+    if (value.size() < open + 2 || value[open] != '"' || !value.endsWith('"')) return std::nullopt;
+    for (qsizetype i = open + 1; i < value.size() - 1; ++i) {
+        const auto c = static_cast<unsigned char>(value[i]);
+        // etagc: %x21 / %x23-7E / obs-text
+        if (c < 0x21 || c == '"' || c == 0x7F) return std::nullopt;
+    }
+    return QString::fromLatin1(value);
+}
+
+bool CanSendEntityTag(const QString& tag) {
+    return std::all_of(tag.begin(), tag.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= 0x20 && u != 0x7F && u <= 0xFF && !(u >= 0x80 && u < 0xA0);
+    });
+}
+
 namespace {
 
 int MonthNumber(QStringView name) {
@@ -48,6 +72,24 @@ std::optional<QDateTime> ParseHttpDate(QByteArrayView text) {
     }
     if (const auto m = asctime.match(value); m.hasMatch())
         return Make(number(m, 6), m.capturedView(1), number(m, 2), number(m, 3), number(m, 4), number(m, 5));
+    return std::nullopt;
+}
+
+std::optional<RetryCondition> ParseRetryAfter(const QList<QByteArray>& values) {
+    if (values.size() != 1) return std::nullopt;
+    const QByteArray value = values.first().trimmed();
+    if (value.isEmpty()) return std::nullopt;
+
+    if (std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
+        std::int64_t seconds = 0;
+        for (const char digit : value) {
+            const int d = digit - '0';
+            seconds = seconds > (max - d) / 10 ? max : seconds * 10 + d;
+        }
+        return RetryCondition{std::nullopt, seconds};
+    }
+    if (auto date = ParseHttpDate(value)) return RetryCondition{std::move(date), std::nullopt};
     return std::nullopt;
 }
 
