@@ -28,6 +28,7 @@
 #include <QMetaObject>
 #include <QString>
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -115,6 +116,12 @@ private:
     QCoro::Task<TranscriptionDocumentPtr> TranscribeOffUiThreadAsync(QString audioPath);
     QCoro::Task<> StartRecordingAsync();
     QCoro::Task<> StopRecordingAsync();
+    // The shared end of an import and of a recording: transcribes the audio,
+    // keeps the transcript and loads the audio into the player.
+    QCoro::Task<> TranscribeAndShowAsync(QString audioPath);
+    // Shows a run that did not finish: cancelled, or failed (then logged
+    // with `what` was transcribed).
+    void ShowRunFailure(std::exception_ptr error, const QString& what);
 
     // Playback (transcribe_playback.cpp).
     void StartPlaybackTimer();

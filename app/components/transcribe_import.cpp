@@ -10,6 +10,7 @@
 #include "base/errors.h"
 #include "core/application_files.h"
 #include "core/thread_pool_task.h"
+#include "platform/ui/renderer.h"
 #include "platform/ui/ui_event.h"
 
 #include <QDir>
@@ -17,20 +18,6 @@
 #include <QJsonArray>
 
 namespace quorvel::components::pages {
-namespace {
-
-QString ErrorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("an unknown error.");
-    }
-}
-
-}  // namespace
-
 QCoro::Task<> Transcribe::OnInputFileChange(const platform::UiEvent& event) {
     auto file = event.File();
     if (!file) co_return;
@@ -78,8 +65,8 @@ QCoro::Task<std::optional<QString>> Transcribe::CopyIntoCacheAsync(
     }
     isImporting_ = false;
     if (!failure) co_return copyPath;
-    statusMessage_ = QString::fromUtf8(texts::TranscriptionErrorPrefix) + ErrorText(failure);
-    qCWarning(WorkspaceLog).noquote() << "Importing" << name << "failed:" << ErrorText(failure);
+    statusMessage_ = QString::fromUtf8(texts::TranscriptionErrorPrefix) + platform::DescribeError(failure);
+    qCWarning(WorkspaceLog).noquote() << "Importing" << name << "failed:" << platform::DescribeError(failure);
     StateHasChanged();
     co_return std::nullopt;
 }
@@ -108,19 +95,9 @@ QCoro::Task<> Transcribe::HandleDroppedFile(QString name, std::shared_ptr<platfo
         if (IsDisposed()) throw OperationCanceled();
         statusMessage_ = QString::fromUtf8(texts::TranscribingStatus);
         co_await ShowBeforeLongStepAsync();
-        document_ = co_await TranscribeOffUiThreadAsync(converted);
-        hasUnsavedChanges_ = HasTranscription();
-        if (!IsDisposed()) co_await PrepareAudioPlaybackAsync(converted);
-        statusMessage_ = QString::fromUtf8(texts::TranscriptionDoneStatus);
-    } catch (const OperationCanceled&) {
-        document_.reset();
-        hasUnsavedChanges_ = false;
-        progress_.reset();
-        statusMessage_ = QString::fromUtf8(texts::TranscriptionCancelledStatus);
+        co_await TranscribeAndShowAsync(converted);
     } catch (...) {
-        const auto message = ErrorText(std::current_exception());
-        statusMessage_ = QString::fromUtf8(texts::TranscriptionErrorPrefix) + message;
-        qCWarning(WorkspaceLog).noquote() << "Transcribing" << name << "failed:" << message;
+        ShowRunFailure(std::current_exception(), name);
     }
     // The copy is gone after a conversion; after a failed one it goes here.
     QFile::remove(*copyPath);

@@ -6,6 +6,7 @@
 #include "app/components/workspace_log.h"
 #include "base/errors.h"
 #include "core/time_display.h"
+#include "platform/ui/renderer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,8 +16,6 @@
 
 namespace quorvel::components::pages {
 namespace {
-
-QString ErrorText(const std::exception& error) { return QString::fromUtf8(error.what()); }
 
 // What one run's progress handler shares with the page.
 struct RunRecord {
@@ -138,8 +137,9 @@ QCoro::Task<> Transcribe::StartRecordingAsync() {
     } catch (const std::exception& error) {
         isRecording_ = false;
         recordButtonLabel_ = QString::fromUtf8(texts::RecordButtonIdleLabel);
-        statusMessage_ = QString::fromUtf8(texts::RecordingStartFailedPrefix) + ErrorText(error);
-        qCWarning(WorkspaceLog).noquote() << "Starting the recording failed:" << ErrorText(error);
+        const auto message = QString::fromUtf8(error.what());
+        statusMessage_ = QString::fromUtf8(texts::RecordingStartFailedPrefix) + message;
+        qCWarning(WorkspaceLog).noquote() << "Starting the recording failed:" << message;
     }
     StateHasChanged();
 }
@@ -157,23 +157,37 @@ QCoro::Task<> Transcribe::StopRecordingAsync() {
         // A finished recording without its file is a failure, not an empty success.
         if (path.isEmpty() || !QFileInfo(path).isFile())
             throw FileNotFound("The recording file " + path.toStdString() + " is missing.");
-        document_ = co_await TranscribeOffUiThreadAsync(path);
-        hasUnsavedChanges_ = HasTranscription();
-        if (!IsDisposed()) co_await PrepareAudioPlaybackAsync(path);
-        statusMessage_ = QString::fromUtf8(texts::TranscriptionDoneStatus);
-    } catch (const OperationCanceled&) {
-        document_.reset();
-        hasUnsavedChanges_ = false;
-        progress_.reset();
-        statusMessage_ = QString::fromUtf8(texts::TranscriptionCancelledStatus);
-    } catch (const std::exception& error) {
-        statusMessage_ = QString::fromUtf8(texts::TranscriptionErrorPrefix) + ErrorText(error);
-        qCWarning(WorkspaceLog).noquote() << "Transcribing the recording failed:" << ErrorText(error);
+        co_await TranscribeAndShowAsync(path);
+    } catch (...) {
+        ShowRunFailure(std::current_exception(), QStringLiteral("the recording"));
     }
     isTranscribing_ = false;
     isRecording_ = false;
     recordButtonLabel_ = QString::fromUtf8(texts::RecordButtonIdleLabel);
     StateHasChanged();
+}
+
+QCoro::Task<> Transcribe::TranscribeAndShowAsync(QString audioPath) {
+    document_ = co_await TranscribeOffUiThreadAsync(audioPath);
+    hasUnsavedChanges_ = HasTranscription();
+    if (!IsDisposed()) co_await PrepareAudioPlaybackAsync(audioPath);
+    statusMessage_ = QString::fromUtf8(texts::TranscriptionDoneStatus);
+}
+
+void Transcribe::ShowRunFailure(std::exception_ptr error, const QString& what) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const OperationCanceled&) {
+        document_.reset();
+        hasUnsavedChanges_ = false;
+        progress_.reset();
+        statusMessage_ = QString::fromUtf8(texts::TranscriptionCancelledStatus);
+        return;
+    } catch (...) {
+    }
+    const auto message = platform::DescribeError(error);
+    statusMessage_ = QString::fromUtf8(texts::TranscriptionErrorPrefix) + message;
+    qCWarning(WorkspaceLog).noquote() << "Transcribing" << what << "failed:" << message;
 }
 
 }  // namespace quorvel::components::pages

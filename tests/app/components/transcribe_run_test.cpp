@@ -1,13 +1,6 @@
 // The workspace page's import failures, the transcription run with its
 // cancellation, recording, and disposal during each phase.
-#include "app/components/transcribe.h"
-#include "app/components/transcribe_texts.h"
-#include "support/ui/memory_file.h"
-#include "support/ui/test_page_services.h"
-#include "support/ui/test_renderer.h"
-#include "workspace_fakes.h"
-
-#include <gmock/gmock.h>
+#include "transcribe_fixture.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,49 +17,28 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
-QString T(const char* text) { return QString::fromUtf8(text); }
-
-class TranscribeRunTest : public ::testing::Test {
+class TranscribeRunTest : public TranscribeFixture {
 protected:
     void SetUp() override {
-        fakes_.Register(services_.Registrations());
         // Emits one segment, then waits until the run is cancelled or released.
         fakes_.engine->script = [this](test::FakeRecognition& run) {
             run.Emit({{" Hello world.", 0, 100}});
             while (!release_ && !run.ShouldAbort()) std::this_thread::sleep_for(1ms);
             return 0;
         };
-        page_ = std::make_shared<Transcribe>(services_.Page());
-        ui_.Render(page_);
+        Show();
     }
 
     void TearDown() override {
         release_ = true;
-        EXPECT_THAT(ui_.Errors(), IsEmpty());
+        TranscribeFixture::TearDown();
     }
 
-    void Choose(const QString& name, const QByteArray& content = QByteArray("audio"),
-                std::optional<qint64> reportedSize = {}) {
-        file_ = test::MakeMemoryFile(name, content, reportedSize);
-        ui_.ChooseFiles(ui_.Find(QStringLiteral("#workspace-file-input")), {file_.File});
-    }
-    void SettleUntil(const std::function<bool()>& done) { ui_.SettleUntil(done, 30s); }
-    void WaitForCancelButton() { SettleUntil([this] { return ui_.TryFind(QStringLiteral(".cancel-button")).has_value(); }); }
-    void WaitUntilIdle() { SettleUntil([this] { return !page_->IsBusy(); }); }
-    QString Status() const { return ui_.Find(QStringLiteral(".status-text")).Text(); }
-    std::size_t Resets() const { return services_.Js.CallsTo(T(texts::ResetFileInputFunction)).size(); }
-    bool Shown(const char* selector) const { return ui_.TryFind(QString::fromUtf8(selector)).has_value(); }
+    void WaitForCancelButton() { SettleUntil([this] { return Shown(".cancel-button"); }); }
+    void WaitUntilIdle() { SettleUntilIdle(); }
+    std::size_t Resets() const { return Calls(texts::ResetFileInputFunction); }
     void ClickRecord() { ui_.Click(ui_.Find(QStringLiteral("button.record-button"))); }
-    void Dispose() {
-        ui_.Renderer().DisposeComponent(page_);
-        ui_.Settle();
-    }
 
-    test::WorkspaceFakes fakes_;
-    test::TestPageServices services_;
-    test::TestRenderer ui_;
-    std::shared_ptr<Transcribe> page_;
-    test::MemoryFile file_;
     std::atomic<bool> release_{false};
 };
 

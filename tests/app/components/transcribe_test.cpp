@@ -1,14 +1,7 @@
 // The workspace page in the test renderer, over fake services: its markup
 // for each state, the unsaved-changes question, import, the run with its
 // cancellation, recording and disposal.
-#include "app/components/transcribe.h"
-#include "app/components/transcribe_texts.h"
-#include "support/ui/memory_file.h"
-#include "support/ui/test_page_services.h"
-#include "support/ui/test_renderer.h"
-#include "workspace_fakes.h"
-
-#include <gmock/gmock.h>
+#include "transcribe_fixture.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,14 +17,9 @@ using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-QString T(const char* text) { return QString::fromUtf8(text); }
-
-const QString FileInput = QStringLiteral("#workspace-file-input");
-
-class TranscribeTest : public ::testing::Test {
+class TranscribeTest : public TranscribeFixture {
 protected:
     void SetUp() override {
-        fakes_.Register(services_.Registrations());
         // A transcript of two segments unless a test says otherwise.
         fakes_.engine->script = [](test::FakeRecognition& run) {
             run.Emit({{" Hello world.", 0, 100}, {" This is a test.", 102, 280}});
@@ -39,43 +27,12 @@ protected:
         };
     }
 
-    void TearDown() override { EXPECT_THAT(ui_.Errors(), ::testing::IsEmpty()); }
-
-    std::shared_ptr<Transcribe> Show() {
-        page_ = std::make_shared<Transcribe>(services_.Page());
-        ui_.Render(page_);
-        return page_;
-    }
-
-    void Choose(const QString& name, const QByteArray& content = QByteArray("audio bytes"),
-                std::optional<qint64> reportedSize = {}) {
-        lastFile_ = test::MakeMemoryFile(name, content, reportedSize);
-        ui_.ChooseFiles(ui_.Find(FileInput), {lastFile_.File});
-    }
-
-    void SettleUntil(const std::function<bool()>& done) { ui_.SettleUntil(done, 30s); }
-    void SettleUntilIdle() { SettleUntil([this] { return !page_->IsBusy(); }); }
-
     // Imports a file and waits for its transcript.
     void ImportTranscript() {
         Choose(QStringLiteral("speech.mp3"));
         SettleUntilIdle();
         ASSERT_EQ(Status(), T(texts::TranscriptionDoneStatus));
     }
-
-    QString Status() const { return ui_.Find(QStringLiteral(".status-text")).Text(); }
-    bool Shown(const char* selector) const { return ui_.TryFind(QString::fromUtf8(selector)).has_value(); }
-    std::size_t Calls(const char* function) const { return services_.Js.CallsTo(T(function)).size(); }
-    void Dispose() {
-        ui_.Renderer().DisposeComponent(page_);
-        ui_.Settle();
-    }
-
-    test::WorkspaceFakes fakes_;
-    test::TestPageServices services_;
-    test::TestRenderer ui_;
-    std::shared_ptr<Transcribe> page_;
-    test::MemoryFile lastFile_;
 };
 
 TEST_F(TranscribeTest, FirstRenderShowsAnEmptyWorkspaceAndWiresTheDropZoneOnce) {
