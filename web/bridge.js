@@ -8,7 +8,10 @@
   const DELEGATED = ['click', 'change', 'input', 'keydown'];
   const nodes = new Map(); // node id -> DOM node, or an array of nodes for trusted markup
   const fileSets = new Map(); // file-set id -> File[] of one change event
-  const latestFileSet = new WeakMap(); // file input -> its newest file-set id
+  // A change the page refuses (it is busy) must not take away the files of
+  // a read still under way: an input keeps the sets of its last few changes.
+  const KEPT_FILE_SETS = 4;
+  const recentFileSets = new WeakMap(); // file input -> its newest file-set ids, oldest first
   let nextFileSet = 1;
   let host = null;
   let bridge = null;
@@ -91,9 +94,10 @@
 
   function describeFiles(input, data) {
     const set = nextFileSet++;
-    const previous = latestFileSet.get(input);
-    if (previous) fileSets.delete(previous);
-    latestFileSet.set(input, set);
+    const recent = recentFileSets.get(input) || [];
+    recent.push(set);
+    while (recent.length > KEPT_FILE_SETS) fileSets.delete(recent.shift());
+    recentFileSets.set(input, recent);
     const files = Array.from(input.files || []);
     fileSets.set(set, files);
     data.fileSet = set;

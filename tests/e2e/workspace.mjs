@@ -4,7 +4,7 @@
 // the PulseAudio null source.
 // Usage: node workspace.mjs <quorvel-binary> <model> <fixtures-folder> <case>
 import assert from 'node:assert/strict';
-import { copyFileSync, existsSync, linkSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { copyFileSync, existsSync, linkSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -147,6 +147,28 @@ const cases = {
       assert.equal(await page.evaluate(`document.getElementById('workspace-drop-zone').classList.contains('drag-over')`), false);
       expectOnlyConvertedAudio(platformCache);
     });
+  },
+
+  // A file chosen while another is still being copied is refused, and the
+  // copy under way goes on reading its own file.
+  async 'pick-while-importing'() {
+    const folder = mkdtempSync(join(tmpdir(), 'quorvel-ws-big-'));
+    try {
+      const big = join(folder, 'not really audio.mp3');
+      writeFileSync(big, Buffer.alloc(40 * 1024 * 1024, 7));
+      await withWorkspace(async (page, { platformCache }) => {
+        await page.setFiles('#workspace-file-input', [big]);
+        await page.waitFor(`!!document.querySelector('.import-progress')`, 30000);
+        await page.setFiles('#workspace-file-input', [join(fixtures, 'speech.wav')]);
+        await page.waitFor(`document.querySelector('.status-text')?.textContent.startsWith('Transcription failed: ')`, RUN_TIMEOUT);
+        const status = await page.text('.status-text');
+        assert.match(status, /^Transcription failed: ffmpeg exited with code \d+\. Errors: /, status);
+        assert.ok(await page.evaluate(`!document.querySelector('.dialog-backdrop')`));
+        assert.deepEqual(readdirSync(platformCache).filter((name) => name !== 'Quorvel'), [], 'no copy or output is left');
+      });
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
   },
 
   // A cancelled run leaves no transcript and says so.
