@@ -107,7 +107,7 @@ private:
 
     // Import (transcribe_import.cpp).
     QCoro::Task<> HandleDroppedFile(QString name, std::shared_ptr<platform::IBrowserFile> file);
-    QCoro::Task<std::optional<QString>> CopyIntoCacheAsync(const std::shared_ptr<platform::IBrowserFile>& file,
+    QCoro::Task<std::optional<QString>> CopyIntoCacheAsync(std::shared_ptr<platform::IBrowserFile> file,
                                                            QString name);
     QCoro::Task<QString> ConvertTo16kAsync(QString inputPath);
     QCoro::Task<> ResetFileInputAsync();

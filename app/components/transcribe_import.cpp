@@ -42,7 +42,7 @@ QCoro::Task<> Transcribe::OnInputFileChange(const platform::UiEvent& event) {
 }
 
 QCoro::Task<std::optional<QString>> Transcribe::CopyIntoCacheAsync(
-    const std::shared_ptr<platform::IBrowserFile>& file, QString name) {
+    std::shared_ptr<platform::IBrowserFile> file, QString name) {
     const QString copyPath = QDir(fileSystem_->CacheDirectory())
                                  .filePath(FreshCacheFileName(QString::fromUtf8(texts::ImportCopyPrefix),
                                                               ImportExtension(name)));
