@@ -159,8 +159,10 @@
     }
     const reader = new FileReader();
     reader.onload = () => {
+      // An empty slice (a read at the end of the file) is "data:", without a comma.
       const url = reader.result;
-      bridge.fileChunk(requestId, url.slice(url.indexOf(',') + 1), '');
+      const comma = url.indexOf(',');
+      bridge.fileChunk(requestId, comma < 0 ? '' : url.slice(comma + 1), '');
     };
     reader.onerror = () => bridge.fileChunk(requestId, '', String((reader.error && reader.error.message) || 'The file could not be read.'));
     reader.readAsDataURL(file.slice(offset, offset + length));

@@ -86,6 +86,15 @@ const cases = {
     } finally {
       small.cleanup();
     }
+    // Whole chunks only: the read past the end finds nothing and adds nothing.
+    const whole = tempFile(randomBytes(2 * 1024 * 1024));
+    try {
+      await page.setFiles('#file', [whole.path]);
+      await page.waitForText('#file-sha', whole.sha);
+      assert.equal(await page.text('#file-read'), String(2 * 1024 * 1024));
+    } finally {
+      whole.cleanup();
+    }
     const big = tempFile(Buffer.alloc(16 * 1024 * 1024 + 1));
     try {
       await page.setFiles('#file', [big.path]);
