@@ -12,6 +12,7 @@
 //   quorvel_transcribe_bench --ours MODEL SPEECH  one transcription by the service
 #include "bench/support/child_process.h"
 #include "bench/support/paired_runs.h"
+#include "bench/support/whisper_cli.h"
 #include "core/application_files.h"
 #include "core/whisper_local_service.h"
 #include "platform/device/file_system.h"
@@ -29,7 +30,6 @@
 #include <exception>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace quorvel {
@@ -78,7 +78,7 @@ int TranscribeOnce(const QString& model, const QString& speech) {
 }
 
 int Compare(const std::string& self, int runs) {
-    const int threads = WhisperLocalService::RecognitionThreadCount(std::thread::hardware_concurrency());
+    const int threads = bench::ServiceThreadCount();
     std::printf("60 s of 16 kHz speech, %d threads, greedy (best of 5), no flash attention, %d pairs, "
                 "alternating which side runs first; medians, and the paired ratio's min, median and max\n",
                 threads, runs);
@@ -87,9 +87,7 @@ int Compare(const std::string& self, int runs) {
     const std::pair<const char*, const char*> shapes[] = {{"tiny", QUORVEL_BENCH_TINY_MODEL},
                                                           {"base", QUORVEL_BENCH_BASE_MODEL}};
     for (auto [shape, model] : shapes) {
-        const std::vector<std::string> cli = {QUORVEL_WHISPER_CLI, "-m", model, "-f", QUORVEL_BENCH_SPEECH,
-                                              "-l", WhisperLocalService::RecognitionLanguage, "-t",
-                                              std::to_string(threads), "-bs", "1", "-bo", "5", "-nfa", "-np"};
+        const auto cli = bench::WhisperCliArguments(QUORVEL_WHISPER_CLI, model, QUORVEL_BENCH_SPEECH);
         const std::vector<std::string> ours = {self, "--ours", model, QUORVEL_BENCH_SPEECH};
         const auto measure = [](const std::vector<std::string>& command) {
             return [&command] {
