@@ -4,10 +4,11 @@
 // native path is known, and copied once through that native path and once
 // through the bridge's read stream (the same file with its path hidden, as
 // when the path is not known), against `cp` of the same file on the same
-// disk. The three run in turn, the first of each round rotating. Prints MB/s
-// of each and the native path's share of cp, pair by pair.
+// disk. The native path and cp run in turn, alternating which goes first;
+// prints MB/s of each and the native path's share of cp, pair by pair. The
+// bridge, a minute or more per copy, runs once after them.
 //
-//   quorvel_import_bench [--runs N]     N rounds (default 3)
+//   quorvel_import_bench [--runs N]     N pairs (default 5)
 #include "app/components/import_copier.h"
 #include "bench/support/child_process.h"
 #include "bench/support/paired_runs.h"
@@ -29,6 +30,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -150,23 +152,17 @@ int Compare(int runs) {
     if (!picked || !picked->NativePath()) throw std::runtime_error("the picked file has no native path");
     const auto bridged = std::make_shared<StreamOnlyFile>(picked);
 
-    std::printf("a 1 GiB file (%lld bytes) on the working folder's disk, %d rounds, the first of each round "
-                "rotating; MB/s, median (min-max)\n", static_cast<long long>(FileBytes), runs);
+    std::printf("a 1 GiB file (%lld bytes) on the working folder's disk, %d pairs, alternating which side runs "
+                "first; MB/s, median (min-max)\n", static_cast<long long>(FileBytes), runs);
     std::fflush(stdout);
-    std::vector<bench::Figures> cp, native, bridge;
-    const std::function<void()> sides[] = {
-        [&] { cp.push_back(CopyWithCp(source, destination)); },
-        [&] { native.push_back(Copy(picked, destination)); },
-        [&] { bridge.push_back(Copy(bridged, destination)); },
-    };
-    for (int round = 0; round < runs; ++round)
-        for (int side = 0; side < 3; ++side) sides[(round + side) % 3]();
-    const bench::PairedResult nativeAgainstCp{native, cp};
-    const auto share = nativeAgainstCp.Ratio(0);
-    std::printf("cp                %s\n", nativeAgainstCp.Theirs(0).Text(0).c_str());
-    std::printf("native path       %s\n", nativeAgainstCp.Ours(0).Text(0).c_str());
-    std::printf("bridge stream     %s\n", bench::PairedResult{bridge, cp}.Ours(0).Text(1).c_str());
+    const auto result = bench::RunPaired(
+        runs, [&] { return Copy(picked, destination); }, [&] { return CopyWithCp(source, destination); });
+    const auto share = result.Ratio(0);
+    std::printf("cp                %s\n", result.Theirs(0).Text(0).c_str());
+    std::printf("native path       %s\n", result.Ours(0).Text(0).c_str());
     std::printf("native path / cp  min %.2f  median %.2f  max %.2f\n", share.min, share.median, share.max);
+    std::fflush(stdout);
+    std::printf("bridge stream     %.1f\n", Copy(bridged, destination)[0]);
     std::printf("goal: native path >= 0.50 of cp\n");
     return 0;
 }
@@ -180,7 +176,7 @@ int main(int argc, char** argv) {
     quorvel::platform::WebViewHost::RegisterScheme();
     QApplication app(argc, argv);
     try {
-        int runs = 3;
+        int runs = 5;
         if (argc == 3 && std::string(argv[1]) == "--runs") runs = std::max(1, std::atoi(argv[2]));
         return quorvel::Compare(runs);
     } catch (const std::exception& error) {

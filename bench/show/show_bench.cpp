@@ -1,0 +1,235 @@
+// Showing a finished 3-hour transcript of 3,000 segments on the workspace
+// page, in the real web view (offscreen). The page runs its real import
+// road on a short WAV file (import copy, ffmpeg, the speech service), with a
+// scripted speech engine that returns the 3,000 segments at once, so that
+// only the showing is left to time:
+//   - C++: from the engine's last segment to the last patch handed to the
+//     web view (the service's document, the page's state, formatting the
+//     text, render, diff and the patch's serialisation);
+//   - web view: until the web view has applied that patch (a script call
+//     sent after it returns once the page has handled the patch);
+// and the same for opening the segment editor, 3,000 rows of editable text.
+// The web view answers that call only when it is free again, so its time
+// takes in the style and layout work that the patch set off.
+//
+//   quorvel_show_bench [--runs N]     N of each (default 7)
+#include "app/components/audio_converter.h"
+#include "app/components/transcribe.h"
+#include "app/file_saver.h"
+#include "bench/support/paired_runs.h"
+#include "bench/transcript_fixture.h"
+#include "core/application_files.h"
+#include "core/qt_audio_playback_service.h"
+#include "core/qt_audio_recorder_service.h"
+#include "core/whisper_local_service.h"
+#include "platform/host/service_collection.h"
+#include "platform/ui/browser_file.h"
+#include "platform/ui/ui_event.h"
+#include "platform/ui/web_view_host.h"
+#include "support/fake_speech_engine.h"
+#include "support/ui/memory_file.h"
+#include "support/wav_fixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+
+namespace quorvel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using components::pages::AudioConverter;
+using components::pages::Transcribe;
+
+constexpr int SegmentCount = 3000;
+
+double Milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
+
+// The 3,000 segments of a 3-hour transcript, in the engine's 10 ms units.
+std::vector<EngineSegment> EngineSegments() {
+    std::vector<EngineSegment> segments;
+    const auto transcript = bench::MakeTranscript(SegmentCount, TimeSpan::FromSeconds(3 * 3600));
+    for (const auto& segment : transcript->Segments())
+        segments.push_back({segment.Text().toStdString(), segment.Start().Ticks() / 100'000,
+                            segment.End().Ticks() / 100'000});
+    return segments;
+}
+
+// Runs the event loop until `done` holds, for at most a minute.
+void Spin(const std::function<bool()>& done) {
+    const auto deadline = Clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+        if (Clock::now() > deadline) throw std::runtime_error("the page did not get there within a minute");
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    }
+}
+
+// Times the renders the web view gets after a start, and when each patch
+// was applied: a script call sent right after a patch is answered only once
+// the page has handled everything before it.
+class RenderClock {
+public:
+    explicit RenderClock(platform::WebViewHost& view) : view_(view) {
+        QObject::connect(&view.ComponentRenderer(), &platform::Renderer::Rendered, &view_,
+                         [this](quint64, const QString& patch) { OnRendered(patch); });
+    }
+
+    void Start(Clock::time_point start) {
+        start_ = start;
+        lastRendered_ = lastApplied_ = {};
+        largestPatch_ = 0;
+        pendingProbes_ = 0;
+    }
+    void SetStart(Clock::time_point start) { start_ = start; }
+    bool Settled() const { return pendingProbes_ == 0 && lastRendered_ != Clock::time_point{}; }
+
+    double CppMs() const { return Milliseconds(lastRendered_ - start_); }
+    double AppliedMs() const { return Milliseconds(lastApplied_ - start_); }
+    qint64 LargestPatchBytes() const { return largestPatch_; }
+
+private:
+    void OnRendered(const QString& patch) {
+        lastRendered_ = Clock::now();
+        largestPatch_ = std::max<qint64>(largestPatch_, patch.toUtf8().size());
+        ++pendingProbes_;
+        auto probe = view_.Js().InvokeVoidAsync(QStringLiteral("Quorvel.resetFileInput"),
+                                                QJsonArray{QStringLiteral("no-such-element")});
+        probe.then([this] {
+            lastApplied_ = Clock::now();
+            --pendingProbes_;
+        });
+    }
+
+    platform::WebViewHost& view_;
+    Clock::time_point start_, lastRendered_, lastApplied_;
+    qint64 largestPatch_ = 0;
+    int pendingProbes_ = 0;
+};
+
+struct Row {
+    std::vector<double> cpp, applied;
+    qint64 patchBytes = 0;
+
+    void Add(const RenderClock& clock) {
+        cpp.push_back(clock.CppMs());
+        applied.push_back(clock.AppliedMs());
+        patchBytes = std::max(patchBytes, clock.LargestPatchBytes());
+    }
+    void Print(const char* what) const {
+        std::printf("%-34s C++ %-22s web view applied %-22s largest patch %.1f MB\n", what,
+                    bench::Spread::Of(cpp).Text(1).c_str(), bench::Spread::Of(applied).Text(1).c_str(),
+                    static_cast<double>(patchBytes) / 1e6);
+    }
+};
+
+int Measure(int runs) {
+    QTemporaryDir root;
+    if (!root.isValid()) throw std::runtime_error("cannot create a temporary folder");
+    const platform::FileSystem fileSystem(root.filePath("cache"), root.filePath("package"));
+    QDir().mkpath(ApplicationCacheFolder(fileSystem));
+    // The scripted engine loads anything: the file only has to be there.
+    QFile model(QDir(ApplicationCacheFolder(fileSystem)).filePath(WhisperModelFileName));
+    if (!model.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot create the model file");
+    model.close();
+    const auto audioPath = root.filePath("speech.wav");
+    test::WavFixture().Samples(std::vector<qint32>(2 * 16000, 0)).WriteTo(audioPath);
+    QFile audio(audioPath);
+    if (!audio.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read the audio file");
+    const auto audioBytes = audio.readAll();
+
+    std::atomic<Clock::rep> recognised{0};
+    auto engine = std::make_shared<test::FakeSpeechEngine>();
+    engine->script = [segments = EngineSegments(), &recognised](test::FakeRecognition& run) {
+        run.Emit(segments);
+        recognised = Clock::now().time_since_epoch().count();
+        return 0;
+    };
+    platform::ServiceCollection services;
+    services.AddSingleton<WhisperLocalService>(
+        [&](platform::ServiceProvider&) { return std::make_shared<WhisperLocalService>(fileSystem, engine); });
+    services.AddSingleton<IAudioRecorderService, QtAudioRecorderService>();
+    services.AddSingleton<IAudioPlaybackService, QtAudioPlaybackService>();
+    services.AddSingleton<IFileSaver>(std::make_shared<FileSaver>());
+    services.AddSingleton<platform::FileSystem>(std::make_shared<platform::FileSystem>(fileSystem));
+    services.AddSingleton<AudioConverter>(std::make_shared<AudioConverter>());
+    const auto provider = services.BuildServiceProvider();
+
+    platform::WebViewHost view;
+    const platform::PageServices pageServices{*provider, view.Navigation(), view.Js()};
+    auto page = std::make_shared<Transcribe>(pageServices);
+    RenderClock clock(view);
+    view.Start(page);
+    view.resize(1280, 800);
+    view.show();
+    Spin([&] { return view.ComponentRenderer().Tree().Nodes.size() > 1; });
+
+    std::printf("a 3-hour transcript of %d segments, %d runs each; ms from the start, median (min-max)\n",
+                SegmentCount, runs);
+    std::fflush(stdout);
+    Row done, editor;
+    for (int run = 0; run < runs; ++run) {
+        // The transcript appears: a new import whose recognition ends at once.
+        recognised = 0;
+        clock.Start(Clock::now());
+        platform::UiEvent change;
+        change.Type = QStringLiteral("change");
+        change.Files.push_back(test::MakeMemoryFile(QStringLiteral("speech.wav"), audioBytes).File);
+        bool imported = false;
+        auto importing = page->OnInputFileChange(change);
+        auto ended = importing.then([&] { imported = true; });
+        // From the second run on, the unsaved transcript is discarded first.
+        QTimer::singleShot(0, [&] { page->ResolveUnsavedConfirmation(true); });
+        Spin([&] { return imported; });
+        if (!recognised) throw std::runtime_error("the import did not reach the recognition");
+        page->StateHasChanged();
+        clock.SetStart(Clock::time_point(Clock::duration(recognised.load())));
+        Spin([&] { return clock.Settled(); });
+        if (!page->HasTranscription()) throw std::runtime_error("no transcript on the page");
+        done.Add(clock);
+
+        // The segment editor opens on the same transcript, then closes.
+        clock.Start(Clock::now());
+        page->ToggleTranscriptEditor();
+        page->StateHasChanged();
+        Spin([&] { return clock.Settled(); });
+        editor.Add(clock);
+        page->ToggleTranscriptEditor();
+        page->StateHasChanged();
+        Spin([&] { return clock.Settled(); });
+    }
+    done.Print("transcript shown after the run");
+    editor.Print("segment editor opened");
+    std::printf("goal: under 100 ms in all\n");
+    return 0;
+}
+
+}  // namespace
+}  // namespace quorvel
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    quorvel::platform::WebViewHost::RegisterScheme();
+    QApplication app(argc, argv);
+    try {
+        int runs = 7;
+        if (argc == 3 && std::string(argv[1]) == "--runs") runs = std::max(1, std::atoi(argv[2]));
+        return quorvel::Measure(runs);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+}
