@@ -119,11 +119,16 @@ export class Page {
     await this.send('Input.dispatchKeyEvent', { type: 'keyUp', key, code, windowsVirtualKeyCode: keyCode });
   }
 
+  // The input is found by a script object, not by the DOM domain's node ids:
+  // those went stale now and then between the two calls that find a node.
   async setFiles(selector, files) {
-    const { root } = await this.send('DOM.getDocument', { depth: 0 });
-    const { nodeId } = await this.send('DOM.querySelector', { nodeId: root.nodeId, selector });
-    if (!nodeId) throw new Error(`no element ${selector}`);
-    await this.send('DOM.setFileInputFiles', { nodeId, files });
+    const { result } = await this.send('Runtime.evaluate', { expression: `document.querySelector(${JSON.stringify(selector)})` });
+    if (!result.objectId) throw new Error(`no element ${selector}`);
+    try {
+      await this.send('DOM.setFileInputFiles', { objectId: result.objectId, files });
+    } finally {
+      await this.send('Runtime.releaseObject', { objectId: result.objectId });
+    }
   }
 }
 
