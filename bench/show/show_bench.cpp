@@ -22,6 +22,7 @@
 #include "core/qt_audio_playback_service.h"
 #include "core/qt_audio_recorder_service.h"
 #include "core/whisper_local_service.h"
+#include "platform/device/clipboard.h"
 #include "platform/host/service_collection.h"
 #include "platform/ui/browser_file.h"
 #include "platform/ui/ui_event.h"
@@ -163,6 +164,8 @@ int Measure(int runs) {
     services.AddSingleton<IAudioRecorderService, QtAudioRecorderService>();
     services.AddSingleton<IAudioPlaybackService, QtAudioPlaybackService>();
     services.AddSingleton<IFileSaver>(std::make_shared<FileSaver>());
+    services.AddSingleton<platform::Clipboard>(
+        std::shared_ptr<platform::Clipboard>(std::shared_ptr<void>(), &platform::Clipboard::Default()));
     services.AddSingleton<platform::FileSystem>(std::make_shared<platform::FileSystem>(fileSystem));
     services.AddSingleton<AudioConverter>(std::make_shared<AudioConverter>());
     const auto provider = services.BuildServiceProvider();
