@@ -4,8 +4,6 @@
 #include "update/http_errors.h"
 #include "update/update_log.h"
 
-#include <QCoroSignal>
-
 #include <stdexcept>
 
 namespace quorvel::update {
@@ -82,8 +80,11 @@ CurlTransfer::CurlTransfer(const QList<HttpHeader>& headers, const QString& cert
     curl_multi_setopt(multi_.get(), CURLMOPT_TIMERFUNCTION, &CurlTransfer::OnTimer);
     curl_multi_setopt(multi_.get(), CURLMOPT_TIMERDATA, this);
 
-    timer_.setSingleShot(true);
-    QObject::connect(&timer_, &QTimer::timeout, &waker_, [this] { Drive(CURL_SOCKET_TIMEOUT, 0); });
+    curlTimer_.setSingleShot(true);
+    QObject::connect(&curlTimer_, &QTimer::timeout, &context_, [this] { Drive(CURL_SOCKET_TIMEOUT, 0); });
+    deadlineTimer_.setSingleShot(true);
+    deadlineTimer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&deadlineTimer_, &QTimer::timeout, &context_, [this] { Wake(); });
 
     // Only the caller's headers go out: curl's default Accept is removed,
     // and it adds no user agent or encoding unless asked.
@@ -201,15 +202,40 @@ void CurlTransfer::TimedOut(const QString& cause) const {
 QCoro::Task<> CurlTransfer::WaitAsync(QDeadlineTimer deadline, std::stop_token token, QString late) {
     if (token.stop_requested()) throw OperationCanceled();
     if (deadline.hasExpired()) TimedOut(late);
-    // The callback may run on another thread; it only queues a wake-up, and
-    // it is unregistered before the waker can go away.
-    std::stop_callback onStop(token, [waker = &waker_] { waker->WakeLater(); });
-    const auto remaining = deadline.isForever()
-                               ? std::chrono::milliseconds(-1)
-                               : std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
-    co_await qCoro(&waker_, &Waker::Woken, remaining);
+    // The callback may run on another thread: it only queues a call, which
+    // is dropped if the transfer is gone by then.
+    std::stop_callback onStop(
+        token, [this] { QMetaObject::invokeMethod(&context_, [this] { Wake(); }, Qt::QueuedConnection); });
+    if (!deadline.isForever()) {
+        const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
+        deadlineTimer_.start(std::min<std::chrono::milliseconds>(remaining, std::chrono::hours(24)));
+    }
+    Resumption resumption{*this, {}};  // named first: see the GCC 12 note in platform/device/main_thread.h
+    co_await resumption;
+    deadlineTimer_.stop();
     if (token.stop_requested()) throw OperationCanceled();
     if (deadline.hasExpired()) TimedOut(late);
+}
+
+void CurlTransfer::Resumption::await_suspend(std::coroutine_handle<> waiting) noexcept {
+    handle = waiting;
+    transfer.waiter_ = waiting;
+}
+
+CurlTransfer::Resumption::~Resumption() {
+    if (transfer.waiter_ == handle) transfer.waiter_ = nullptr;
+}
+
+void CurlTransfer::Wake() {
+    if (!waiter_ || wakeQueued_) return;
+    wakeQueued_ = true;
+    QMetaObject::invokeMethod(
+        &context_,
+        [this] {
+            wakeQueued_ = false;
+            if (const std::coroutine_handle<> waiter = std::exchange(waiter_, nullptr)) waiter.resume();
+        },
+        Qt::QueuedConnection);
 }
 
 int CurlTransfer::OnSocket(CURL*, curl_socket_t socket, int what, void* self, void*) {
@@ -219,9 +245,9 @@ int CurlTransfer::OnSocket(CURL*, curl_socket_t socket, int what, void* self, vo
 
 int CurlTransfer::OnTimer(CURLM*, long milliseconds, void* self) {
     auto* transfer = static_cast<CurlTransfer*>(self);
-    if (milliseconds < 0) transfer->timer_.stop();
+    if (milliseconds < 0) transfer->curlTimer_.stop();
     // Never at once: curl must not be re-entered from its own callback.
-    else transfer->timer_.start(static_cast<int>(std::min<long>(milliseconds, 24L * 3600 * 1000)));
+    else transfer->curlTimer_.start(static_cast<int>(std::min<long>(milliseconds, 24L * 3600 * 1000)));
     return 0;
 }
 
@@ -248,7 +274,7 @@ void CurlTransfer::SetNotifier(std::unique_ptr<QSocketNotifier>& notifier, curl_
     if (notifier) return;
     notifier = std::make_unique<QSocketNotifier>(socket, type);
     const int events = type == QSocketNotifier::Read ? CURL_CSELECT_IN : CURL_CSELECT_OUT;
-    QObject::connect(notifier.get(), &QSocketNotifier::activated, &waker_,
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, &context_,
                      [this, socket, events] { Drive(socket, events); });
 }
 
@@ -269,8 +295,7 @@ void CurlTransfer::Drive(curl_socket_t socket, int events) {
         finished_ = true;
         result_ = message->data.result;
     }
-    // The reader resumes from the event loop, never inside curl's stack.
-    waker_.WakeLater();
+    Wake();
 }
 
 size_t CurlTransfer::OnHeader(char* data, size_t size, size_t count, void* self) {
@@ -307,6 +332,9 @@ size_t CurlTransfer::OnBody(char* data, size_t size, size_t count, void* self) {
         transfer->paused_ = true;
         return CURL_WRITEFUNC_PAUSE;
     }
+    // Reserved at once: appending piece by piece to an empty array copies
+    // far more than it keeps.
+    if (transfer->body_.capacity() == 0) transfer->body_.reserve(MaxBufferedBody + CURL_MAX_WRITE_SIZE);
     transfer->body_.append(data, static_cast<qsizetype>(size * count));
     return size * count;
 }

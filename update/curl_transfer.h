@@ -6,7 +6,6 @@
 // buffered only up to a bound, beyond which curl stops reading until the
 // reader takes what is buffered.
 #include "update/http_client.h"
-#include "update/waker.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -19,6 +18,7 @@
 
 #include <curl/curl.h>
 
+#include <coroutine>
 #include <map>
 #include <memory>
 #include <stop_token>
@@ -69,6 +69,16 @@ private:
     using Easy = std::unique_ptr<CURL, Deleter<CURL, curl_easy_cleanup>>;
     using List = std::unique_ptr<curl_slist, Deleter<curl_slist, curl_slist_free_all>>;
 
+    // Parks the waiting coroutine; forgets it if its frame goes away.
+    struct Resumption {
+        CurlTransfer& transfer;
+        std::coroutine_handle<> handle;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> waiting) noexcept;
+        void await_resume() const noexcept {}
+        ~Resumption();
+    };
+
     struct Watch {
         std::unique_ptr<QSocketNotifier> read;
         std::unique_ptr<QSocketNotifier> write;
@@ -87,6 +97,7 @@ private:
     void Drive(curl_socket_t socket, int events);
     void HeaderLine(QByteArray line);
     void Stop();
+    void Wake();
 
     // Released in the destructor's order, not the members'.
     Multi multi_;
@@ -99,8 +110,15 @@ private:
     QByteArray noProxy_;
     char errorText_[CURL_ERROR_SIZE] = {};
 
-    Waker waker_;
-    QTimer timer_;
+    // Context of every queued call, notifier and timer here: whatever it has
+    // queued dies with it.
+    QObject context_;
+    QTimer curlTimer_;      // curl's own time-outs
+    QTimer deadlineTimer_;  // the waiter's deadline
+    // The one coroutine in WaitAsync, resumed from the event loop at most
+    // once per wait, never inside curl's stack.
+    std::coroutine_handle<> waiter_;
+    bool wakeQueued_ = false;
     std::map<curl_socket_t, Watch> watches_;
     // Notifiers curl no longer wants; deleted outside their own signal.
     std::vector<std::unique_ptr<QSocketNotifier>> retired_;

@@ -90,7 +90,7 @@ QCoro::Task<QByteArray> HttpResponse::ReadSomeAsync(std::stop_token token) {
             co_return QByteArray();
         }
         const bool stallFirst = stall < bodyDeadline_;
-        // Named, not built inside the co_await: GCC 12 mishandles such temporaries.
+        // Named first: see the GCC 12 note in platform/device/main_thread.h.
         QString late =
             stallFirst ? QStringLiteral("no body bytes for %1 ms").arg(stallTimeout_.count()) : wholeBodyLate;
         co_await transfer_->WaitAsync(stallFirst ? stall : bodyDeadline_, token, std::move(late));

@@ -255,18 +255,22 @@ QCoro::Task<QByteArray> ReadSlowly(const HttpClient* client, QUrl url) {
     co_return body;
 }
 
-TEST_F(HttpClientTest, ALargeBodyArrivesWholeToASlowReader) {
-    QByteArray body(8 * 1024 * 1024, Qt::Uninitialized);
+TEST_F(HttpClientTest, ALargeBodyArrivesWholeToAFastOrASlowReader) {
+    QByteArray body(16 * 1024 * 1024, Qt::Uninitialized);
     for (qsizetype i = 0; i < body.size(); ++i) body[i] = static_cast<char>((i * 7919) >> 5);
+    const QUrl url(QStringLiteral("big"));
     for (const auto framing : {HttpAnswer::Framing::ContentLength, HttpAnswer::Framing::Chunked}) {
-        HttpAnswer answer = HttpAnswer::Json(body);
-        answer.framing = framing;
-        server.Enqueue(answer);
-        const QByteArray received =
-            quorvel::test::wait(ReadSlowly(&client, QUrl(QStringLiteral("big"))), std::chrono::seconds(60));
-        EXPECT_EQ(received.size(), body.size());
-        EXPECT_EQ(QCryptographicHash::hash(received, QCryptographicHash::Sha256),
-                  QCryptographicHash::hash(body, QCryptographicHash::Sha256));
+        for (const bool slow : {false, true}) {
+            SCOPED_TRACE(slow ? "slow" : "fast");
+            HttpAnswer answer = HttpAnswer::Json(body);
+            answer.framing = framing;
+            server.Enqueue(answer);
+            const auto limit = std::chrono::seconds(60);
+            const QByteArray received = slow ? quorvel::test::wait(ReadSlowly(&client, url), limit)
+                                             : quorvel::test::wait(Fetch(&client, url, {}), limit).second;
+            EXPECT_EQ(received.size(), body.size());
+            EXPECT_TRUE(received == body);
+        }
     }
 }
 
