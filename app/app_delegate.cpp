@@ -29,7 +29,9 @@ QCoro::Task<> OpenSupportPage() {
 
 }  // namespace
 
-ApplicationHost AppDelegate::CreateApplicationHost() const { return CompositionRoot::CreateApplicationHost(); }
+ApplicationHost AppDelegate::CreateApplicationHost(const ServiceOverrides& overrides) const {
+    return CompositionRoot::CreateApplicationHost(platform::FileSystem::Current(), overrides);
+}
 
 void AppDelegate::BuildMenu(MenuBuilder& builder) const {
     if (builder.System() != MenuSystem::Main) return;

@@ -2,6 +2,7 @@
 // The application delegate: the platform asks it for the application host at
 // launch and lets it rebuild the main menu. Main thread only; no state.
 #include "app/application_host.h"
+#include "app/composition_root.h"
 #include "app/menu_builder.h"
 
 #include <QString>
@@ -13,7 +14,7 @@ inline constexpr auto SupportUrl = "https://quorvel.example/support";
 class AppDelegate {
 public:
     // The application host, built once while the application launches.
-    ApplicationHost CreateApplicationHost() const;
+    ApplicationHost CreateApplicationHost(const ServiceOverrides& overrides = {}) const;
 
     // Rebuilds the main menu bar: drops File, Edit, Format, View and Window,
     // puts the update check in an untitled section at the top of the

@@ -3,12 +3,14 @@
 #include "app/components/audio_converter.h"
 #include "app/file_saver.h"
 #include "app/startup/app_info_version_provider.h"
+#include "app/startup/model_source.h"
 #include "app/startup/preferences_release_cache_store.h"
 #include "core/qt_audio_playback_service.h"
 #include "core/qt_audio_recorder_service.h"
 #include "core/whisper_local_service.h"
 #include "base/errors.h"
 #include "platform/device/clipboard.h"
+#include "platform/device/launcher.h"
 #include "platform/host/service_collection.h"
 #include "update/release_manager_api_client.h"
 #include "update/runtime_platform_resolver.h"
@@ -39,7 +41,8 @@ void ConfigureFonts(const platform::FileSystem& fileSystem) {
 
 ApplicationHost CompositionRoot::CreateApplicationHost() { return CreateApplicationHost(platform::FileSystem::Current()); }
 
-ApplicationHost CompositionRoot::CreateApplicationHost(const platform::FileSystem& fileSystem) {
+ApplicationHost CompositionRoot::CreateApplicationHost(const platform::FileSystem& fileSystem,
+                                                       const ServiceOverrides& overrides) {
     using namespace update;
     using namespace services::updates;
     platform::ServiceCollection services;
@@ -56,12 +59,12 @@ ApplicationHost CompositionRoot::CreateApplicationHost(const platform::FileSyste
     // The workspace's converter to 16 kHz WAV (ffmpeg).
     services.AddSingleton<components::pages::AudioConverter>();
     services.AddSingleton<IInstalledVersionProvider, AppInfoVersionProvider>();
-    const auto options = CreateReleaseOptions();
-    services.AddSingleton<ReleaseManagerOptions>(options);
+    services.AddSingleton<ReleaseManagerOptions>(CreateReleaseOptions());
     services.AddSingleton<IReleaseCacheStore, PreferencesReleaseCacheStore>();
     services.AddSingleton<IPlatformResolver, RuntimePlatformResolver>();
-    // The factory keeps the options it was given; it never asks the container for them.
-    services.AddSingleton<IReleaseManagerApiClient>([options](platform::ServiceProvider& provider) {
+    // The factory takes the one registered options instance.
+    services.AddSingleton<IReleaseManagerApiClient>([](platform::ServiceProvider& provider) {
+        auto options = provider.GetRequiredService<ReleaseManagerOptions>();
         auto httpClient = CreateReleaseHttpClient(*options);
         auto cacheStore = provider.GetRequiredService<IReleaseCacheStore>();
         return std::make_shared<ReleaseManagerApiClient>(std::move(httpClient), options, std::move(cacheStore),
@@ -71,6 +74,9 @@ ApplicationHost CompositionRoot::CreateApplicationHost(const platform::FileSyste
                           IInstalledVersionProvider, ReleaseManagerOptions>();
     // The platform's file locations, for the pages that read packaged files.
     services.AddSingleton<platform::FileSystem>(std::make_shared<platform::FileSystem>(fileSystem));
+    services.AddSingleton<platform::Launcher>(std::make_shared<platform::Launcher>());
+    services.AddSingleton<ModelSource>(std::make_shared<ModelSource>(ModelSource{ParseAbsoluteUrl(WhisperModelUrl)}));
+    if (overrides) overrides(services);
 
     return ApplicationHost(services.BuildServiceProvider());
 }

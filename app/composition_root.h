@@ -4,11 +4,13 @@
 // after the QApplication exists (the font needs it).
 #include "app/application_host.h"
 #include "platform/device/file_system.h"
+#include "platform/host/service_collection.h"
 #include "update/http_client.h"
 #include "update/release_manager_options.h"
 
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 namespace quorvel {
@@ -22,13 +24,18 @@ inline constexpr auto ReleaseSiteUrl = "https://releases.quorvel.example/";
 inline constexpr auto ReleaseProductCode = "quorvel-desktop";
 inline constexpr auto ReleaseChannel = "production";
 
+// Run after the shipped registrations; a type registered again there
+// replaces them (test builds point the services at loopback servers).
+using ServiceOverrides = std::function<void(platform::ServiceCollection&)>;
+
 class CompositionRoot {
 public:
     CompositionRoot() = delete;
 
     static ApplicationHost CreateApplicationHost();
     // The same, with packaged files taken from `fileSystem` (tests).
-    static ApplicationHost CreateApplicationHost(const platform::FileSystem& fileSystem);
+    static ApplicationHost CreateApplicationHost(const platform::FileSystem& fileSystem,
+                                                 const ServiceOverrides& overrides = {});
 
     // The absolute address in `text`; std::invalid_argument otherwise.
     static QUrl ParseAbsoluteUrl(const char* text);

@@ -18,7 +18,8 @@ namespace quorvel {
 
 int Program::Main(int argc, char** argv) { return Run(argc, argv, {}); }
 
-int Program::Run(int argc, char** argv, const std::function<void(QMainWindow&)>& onWindowShown) {
+int Program::Run(int argc, char** argv, const std::function<void(QMainWindow&)>& onWindowShown,
+                 const ServiceOverrides& overrides) {
     // Chromium refuses to start as root with its sandbox; the web view only
     // ever shows the packaged page, and every other request is blocked.
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
@@ -34,7 +35,7 @@ int Program::Run(int argc, char** argv, const std::function<void(QMainWindow&)>&
 
     AppDelegate delegate;
     // Declared first, so it goes last: services outlive the window and its pages.
-    const ApplicationHost host = delegate.CreateApplicationHost();
+    const ApplicationHost host = delegate.CreateApplicationHost(overrides);
     App app;
     auto window = app.CreateWindow(host.Services());
 

@@ -6,8 +6,8 @@
 #include "app/components/not_found.h"
 #include "app/components/page_routes.h"
 #include "app/components/startup_layout.h"
-#include "app/components/startup_stand_in.h"
 #include "app/components/transcribe.h"
+#include "app/startup/startup.h"
 
 namespace quorvel::components {
 
@@ -22,7 +22,7 @@ platform::RouteTable Routes::Table(const platform::PageServices& page) {
         })
         .AddLayout<StartupLayout>([] { return std::make_shared<StartupLayout>(); })
         .SetDefaultLayout<MainLayout>()
-        .AddPage(StartupRoute, [&page] { return std::make_shared<StartupStandIn>(page); })
+        .AddPage(StartupRoute, [&page] { return std::make_shared<Startup>(page); })
         .AddPage(WorkspaceRoute, [&page] { return std::make_shared<Transcribe>(page); })
         .AddPage(AboutRoute, [&page] { return std::make_shared<About>(page); })
         .SetNotFound([] { return std::make_shared<NotFound>(); })

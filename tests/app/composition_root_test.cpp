@@ -1,5 +1,6 @@
 #include "app/file_saver.h"
 #include "app/composition_root.h"
+#include "app/startup/model_source.h"
 #include "core/audio_playback_service.h"
 #include "core/audio_recorder_service.h"
 #include "core/whisper_local_service.h"
@@ -106,6 +107,21 @@ TEST_F(CompositionRootTest, ThePackagedFontIsKnownByItsAlias) {
     CompositionRoot::CreateApplicationHost(fileSystem_);
     // Qt keeps substitutions in lower case.
     EXPECT_EQ(QFont::substitute(QString::fromUtf8(AppFontAlias)).toLower().toStdString(), "dejavu sans");
+}
+
+TEST_F(CompositionRootTest, TheModelComesFromWhisperCppsOwnAddressOverHttps) {
+    const auto app = CompositionRoot::CreateApplicationHost(fileSystem_);
+    const auto source = app.Services().GetRequiredService<services::updates::ModelSource>();
+    EXPECT_EQ(source->Url, QUrl(QStringLiteral("https://huggingface.co/ggerganov/whisper.cpp/resolve/main/ggml-small.bin")));
+    EXPECT_EQ(source->StallTimeout, std::chrono::seconds(30));
+}
+
+TEST_F(CompositionRootTest, OverridesReplaceTheShippedServices) {
+    const auto options = std::make_shared<update::ReleaseManagerOptions>(*CompositionRoot::CreateReleaseOptions());
+    options->SiteUrl = QUrl(QStringLiteral("http://127.0.0.1:9/"));
+    const auto app = CompositionRoot::CreateApplicationHost(
+        fileSystem_, [&](platform::ServiceCollection& services) { services.AddSingleton(options); });
+    EXPECT_EQ(app.Services().GetRequiredService<update::ReleaseManagerOptions>(), options);
 }
 
 TEST_F(CompositionRootTest, MissingFontStopsTheComposition) {

@@ -8,6 +8,7 @@ import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { inflateSync } from 'node:zlib';
 import { launch } from './lib/cdp.mjs';
+import { launchQuorvel, sparseModel, startReleaseService, workspaceShown } from './lib/quorvel.mjs';
 
 const [appBinary, controlledBinary, caseName] = process.argv.slice(2);
 
@@ -75,7 +76,7 @@ async function withApp(binary, options, body) {
   }
 }
 
-const startupPage = '[data-startup-layout] [data-page=startup]';
+const startupPage = '[data-startup-layout] .release-frame';
 
 const cases = {
   // The first page is the start-up page, in its own layout.
@@ -107,7 +108,13 @@ const cases = {
     const fifo = join(folder, 'menu');
     execFileSync('mkfifo', [fifo]);
     try {
-      await withApp(controlledBinary, { env: { QUORVEL_E2E_MENU_FIFO: fifo } }, async (page, app) => {
+      // The release service keeps start-up waiting a moment.
+      const release = await startReleaseService({ delayMs: 3000 });
+      const app = await launchQuorvel(controlledBinary, {
+        release, model: sparseModel(folder), env: { QUORVEL_E2E_MENU_FIFO: fifo },
+      });
+      try {
+        const { page } = app;
         const choose = menuControl(app, fifo);
         await page.waitFor(`!!document.querySelector(${JSON.stringify(startupPage)})`);
 
@@ -115,8 +122,7 @@ const cases = {
         await sleep(300);
         assert.ok(await page.evaluate(`!!document.querySelector(${JSON.stringify(startupPage)})`), 'start-up ignores the menu');
 
-        await page.click('button[data-action=continue]');
-        await page.waitFor(`!!document.querySelector('[data-main-layout] [data-page=workspace]')`);
+        await workspaceShown(page);
         const historyBefore = await page.evaluate('history.length');
 
         await choose('quorvel.action.about');
@@ -126,9 +132,12 @@ const cases = {
         assert.match(await page.text('pre.about-text'), /whisper\.cpp/);
 
         await page.click('button.about-return');
-        await page.waitFor(`!!document.querySelector('[data-main-layout] [data-page=workspace]')`);
+        await workspaceShown(page);
         await page.waitFor(`location.pathname === '/workspace' && history.length === ${historyBefore + 2}`);
-      });
+      } finally {
+        await app.close();
+        await release.close();
+      }
     } finally {
       rmSync(folder, { recursive: true, force: true });
     }

@@ -5,6 +5,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 namespace quorvel::test {
@@ -130,6 +132,10 @@ void HttpServer::Answer(QTcpSocket* socket, const HttpAnswer& answer) {
         if (!answer.stallAfterBodyBytes) socket->disconnectFromHost();
         return;
     }
+    if (answer.zeroBodyBytes) {
+        StreamZeros(socket, answer);
+        return;
+    }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + ReasonPhrase(answer.status) + "\r\n";
     for (const auto& [name, value] : answer.headers) head += name + ": " + value + "\r\n";
     QByteArray body = answer.body;
@@ -166,6 +172,42 @@ void HttpServer::Trickle(QTcpSocket* socket, QByteArray rest, std::chrono::milli
         socket->write(rest.left(1));
         Trickle(socket, rest.mid(1), interval);
     });
+}
+
+void HttpServer::StreamZeros(QTcpSocket* socket, const HttpAnswer& answer) {
+    static constexpr qint64 Piece = 1 << 20;
+    const qint64 size = *answer.zeroBodyBytes;
+    const bool chunked = answer.framing == HttpAnswer::Framing::Chunked;
+    const bool closeAtEnd = answer.framing == HttpAnswer::Framing::UntilClose;
+    const bool stall = answer.stallAfterBodyBytes.has_value();
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + ReasonPhrase(answer.status) + "\r\n";
+    for (const auto& [name, value] : answer.headers) head += name + ": " + value + "\r\n";
+    if (chunked)
+        head += "Transfer-Encoding: chunked\r\n";
+    else if (closeAtEnd)
+        head += "Connection: close\r\n";
+    else
+        head += "Content-Length: " + QByteArray::number(size) + "\r\n";
+    socket->write(head + "\r\n");
+
+    const qint64 total = stall ? std::min(size, qint64(*answer.stallAfterBodyBytes)) : size;
+    auto sent = std::make_shared<qint64>(0);
+    const QByteArray zeros(Piece, '\0');
+    auto pump = [socket, sent, zeros, total, chunked, closeAtEnd, stall] {
+        while (*sent < total && socket->bytesToWrite() < 4 * Piece) {
+            const qint64 n = std::min(Piece, total - *sent);
+            const QByteArray piece = zeros.left(n);
+            socket->write(chunked ? QByteArray::number(n, 16) + "\r\n" + piece + "\r\n" : piece);
+            *sent += n;
+        }
+        if (*sent == total && !stall && !socket->property("ended").toBool()) {
+            socket->setProperty("ended", true);
+            if (chunked) socket->write("0\r\n\r\n");
+            if (closeAtEnd) socket->disconnectFromHost();
+        }
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+    pump();
 }
 
 }  // namespace quorvel::test

@@ -38,6 +38,9 @@ struct HttpAnswer {
     std::optional<std::chrono::milliseconds> trickleInterval;
     // Send these bytes verbatim instead of a well-formed answer.
     std::optional<QByteArray> raw;
+    // Instead of `body`: this many zero bytes, written as the socket drains,
+    // for bodies too big to hold (hundreds of megabytes).
+    std::optional<qint64> zeroBodyBytes;
 
     static HttpAnswer Status(int status, QList<HttpField> headers = {});
     static HttpAnswer Json(QByteArray body, QList<HttpField> headers = {});
@@ -76,6 +79,7 @@ private:
     void Serve(QTcpSocket* socket);
     void Answer(QTcpSocket* socket, const HttpAnswer& answer);
     void Trickle(QTcpSocket* socket, QByteArray rest, std::chrono::milliseconds interval);
+    void StreamZeros(QTcpSocket* socket, const HttpAnswer& answer);
 
     std::unique_ptr<QTcpServer> server_;
     std::deque<HttpAnswer> answers_;

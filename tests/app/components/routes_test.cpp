@@ -4,10 +4,11 @@
 #include "app/components/not_found.h"
 #include "app/components/page_routes.h"
 #include "app/components/startup_layout.h"
-#include "app/components/startup_stand_in.h"
 #include "app/components/transcribe.h"
 #include "app/routes.h"
+#include "app/startup/startup.h"
 #include "platform/ui/router.h"
+#include "startup_fakes.h"
 #include "support/ui/test_page_services.h"
 #include "support/ui/test_renderer.h"
 #include "workspace_fakes.h"
@@ -29,6 +30,12 @@ class RoutesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         workspace_.Register(page_.Registrations());
+        // The start-up page stays in its check.
+        updates_->Answer.Set();
+        page_.Registrations().AddSingleton<update::IUpdateService>(updates_);
+        page_.Registrations().AddSingleton<platform::Launcher>(std::make_shared<test::FakeLauncher>());
+        page_.Registrations().AddSingleton<services::updates::ModelSource>(
+            std::make_shared<services::updates::ModelSource>());
         QObject::connect(&navigation_, &platform::NavigationManager::LocationChanged, &navigation_,
                          [this](const QString& uri, bool pushHistory) {
                              if (pushHistory) history_.push_back(navigation_.ToBaseRelativePath(uri));
@@ -47,6 +54,7 @@ protected:
     QString Path() const { return navigation_.ToBaseRelativePath(navigation_.Uri()); }
 
     test::WorkspaceFakes workspace_;
+    std::shared_ptr<test::FakeUpdateService> updates_ = std::make_shared<test::FakeUpdateService>();
     test::TestPageServices page_;
     platform::NavigationManager& navigation_ = page_.Navigation;
     test::TestJsRuntime& js_ = page_.Js;
@@ -64,7 +72,7 @@ struct RouteCase {
 
 TEST_F(RoutesTest, EveryRouteShowsItsPageInItsLayout) {
     const RouteCase cases[] = {
-        {StartupRoute, typeid(StartupStandIn), typeid(StartupLayout), StartupLayout::Marker},
+        {StartupRoute, typeid(Startup), typeid(StartupLayout), StartupLayout::Marker},
         {WorkspaceRoute, typeid(Transcribe), typeid(MainLayout), MainLayout::Marker},
         {AboutRoute, typeid(About), typeid(MainLayout), MainLayout::Marker},
         {"/no/such/page", typeid(NotFound), typeid(MainLayout), MainLayout::Marker},
@@ -85,10 +93,9 @@ TEST_F(RoutesTest, EveryRouteShowsItsPageInItsLayout) {
 
 TEST_F(RoutesTest, TheRootShowsTheStartupPageFirst) {
     EXPECT_EQ(Path(), QString());
-    EXPECT_EQ(PageType(), std::type_index(typeid(StartupStandIn)));
-    ui_.Click(ui_.Find(QStringLiteral("button[data-action=continue]")));
-    EXPECT_EQ(PageType(), std::type_index(typeid(Transcribe)));
-    EXPECT_THAT(history_, ::testing::ElementsAre("workspace"));
+    EXPECT_EQ(PageType(), std::type_index(typeid(Startup)));
+    EXPECT_EQ(LayoutType(), std::type_index(typeid(StartupLayout)));
+    EXPECT_TRUE(history_.empty());
 }
 
 TEST_F(RoutesTest, BothLayoutsDrawTheSameFrame) {
@@ -120,7 +127,7 @@ TEST_F(RoutesTest, MenuCommandsDoNothingDuringStartup) {
     AppMenuCommands::RequestAbout();
     AppMenuCommands::RequestUpdateCheck();
     ui_.Settle();
-    EXPECT_EQ(PageType(), std::type_index(typeid(StartupStandIn)));
+    EXPECT_EQ(PageType(), std::type_index(typeid(Startup)));
     EXPECT_TRUE(history_.empty());
 }
 

@@ -164,7 +164,9 @@ async function connectPage(port, exited) {
 }
 
 // Starts the application and connects to its page once the UI has rendered.
-export async function launch(binary, { env = {}, args = [] } = {}) {
+// `prepare(folders)` runs before the start with the isolated folders
+// ({ home, XDG_CACHE_HOME, ... }), e.g. to place files in the cache.
+export async function launch(binary, { env = {}, args = [], prepare } = {}) {
   const port = await freePort();
   const home = mkdtempSync(join(tmpdir(), 'quorvel-e2e-'));
   const xdg = {};
@@ -172,6 +174,7 @@ export async function launch(binary, { env = {}, args = [] } = {}) {
     xdg[name] = join(home, folder);
     mkdirSync(xdg[name], { recursive: true, mode: 0o700 });
   }
+  if (prepare) await prepare({ home, ...xdg });
   const child = spawn(binary, args, {
     env: {
       ...process.env,

@@ -1,0 +1,121 @@
+#include "app/startup/model_download.h"
+
+#include "base/errors.h"
+#include "core/thread_pool_task.h"
+#include "update/http_errors.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <unistd.h>
+
+namespace quorvel::services::updates {
+namespace {
+
+// Three fixed pieces of 47 characters with the two byte counts between them.
+QString LengthMismatchMessage(qint64 received, qint64 announced) {
+    return QStringLiteral("The model download received %1 bytes instead of %2.").arg(received).arg(announced);
+}
+
+constexpr auto TooSmallMessage = "The downloaded file is too small to be a complete speech model.";
+
+[[noreturn]] void FailToWrite(const QString& path, const QString& reason) {
+    throw ModelDownloadError(QStringLiteral("Cannot write %1: %2").arg(path, reason).toStdString());
+}
+
+// The temporary file, removed when the download ends without being moved into place.
+class TemporaryDownloadFile {
+public:
+    explicit TemporaryDownloadFile(QString path) : file_(std::move(path)) {}
+    ~TemporaryDownloadFile() {
+        if (!moved_) {
+            file_.close();
+            QFile::remove(file_.fileName());
+        }
+    }
+
+    // NewOnly: whatever still stands at the path, a symbolic link
+    // included, is refused rather than written through.
+    void Create() {
+        if (!file_.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+            FailToWrite(file_.fileName(), file_.errorString());
+    }
+
+    void Write(const QByteArray& bytes) {
+        if (file_.write(bytes) != bytes.size()) FailToWrite(file_.fileName(), file_.errorString());
+    }
+
+    // Every byte on disk before the rename, so a crash right after it
+    // cannot leave a model of the right name with missing contents.
+    QCoro::Task<> FlushToDiskAsync() {
+        const int handle = file_.handle();
+        auto sync = [handle] { return ::fsync(handle) == 0 ? 0 : errno; };
+        const int error = co_await RunOnThreadPool(std::move(sync));
+        if (error != 0) FailToWrite(file_.fileName(), QString::fromLocal8Bit(std::strerror(error)));
+    }
+
+    void MoveTo(const QString& destination) {
+        file_.close();
+        // rename() replaces the destination in one step; a symbolic link
+        // there is replaced itself, its target is left alone.
+        if (std::rename(QFile::encodeName(file_.fileName()).constData(), QFile::encodeName(destination).constData()) != 0)
+            FailToWrite(destination, QString::fromLocal8Bit(std::strerror(errno)));
+        moved_ = true;
+    }
+
+private:
+    QFile file_;
+    bool moved_ = false;
+};
+
+}  // namespace
+
+std::optional<int> DownloadProgress::Advance(qint64 received, std::optional<qint64> announced) {
+    if (!announced || *announced <= 0) return std::nullopt;
+    const auto percent = static_cast<int>(std::min<qint64>(100, received * 100 / *announced));
+    if (percent == lastShown_) return std::nullopt;
+    lastShown_ = percent;
+    return percent;
+}
+
+void CheckDownloadedLength(qint64 received, std::optional<qint64> announced, qint64 minimumBytes) {
+    if (announced && *announced > 0 && received != *announced)
+        throw ModelDownloadError(LengthMismatchMessage(received, *announced).toStdString());
+    if (received < minimumBytes) throw ModelDownloadError(TooSmallMessage);
+}
+
+QCoro::Task<> DownloadModelAsync(const update::HttpClient& client, ModelDownloadRequest request,
+                                 std::stop_token token) {
+    TemporaryDownloadFile temporary(request.Destination + QString::fromLatin1(TemporaryDownloadSuffix));
+    // A leftover of a killed attempt goes before the request is sent.
+    QFile::remove(request.Destination + QString::fromLatin1(TemporaryDownloadSuffix));
+    auto response = co_await client.GetAsync(request.Url, {}, token);
+    const int status = response->StatusCode();
+    if (status < 200 || status > 299) {
+        throw update::HttpRequestError(
+            QStringLiteral("The model server answered with status %1, not a success.").arg(status).toStdString());
+    }
+    const std::optional<qint64> announced = response->ContentLength();
+    temporary.Create();
+    DownloadProgress progress;
+    qint64 received = 0;
+    for (;;) {
+        const QByteArray piece = co_await response->ReadSomeAsync(token);
+        if (piece.isEmpty()) break;
+        temporary.Write(piece);
+        received += piece.size();
+        if (const auto percent = progress.Advance(received, announced); percent && request.OnProgress)
+            co_await request.OnProgress(*percent);
+        if (token.stop_requested()) throw OperationCanceled();
+    }
+    response.reset();
+    CheckDownloadedLength(received, announced, request.MinimumBytes);
+    co_await temporary.FlushToDiskAsync();
+    temporary.MoveTo(request.Destination);
+}
+
+}  // namespace quorvel::services::updates

@@ -1,0 +1,66 @@
+#pragma once
+// Downloads the speech model into place through a temporary file beside it:
+// the file at the destination changes only by the final rename, after every
+// byte is on disk and the length checks passed, so a failed or interrupted
+// download leaves whatever was there before. Runs on the caller's thread
+// (the main thread), with the disk flush on the thread pool.
+#include "update/http_client.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <stop_token>
+
+namespace quorvel::services::updates {
+
+// A model file shorter than this is incomplete (decimal bytes, not MiB).
+inline constexpr qint64 MinimumWhisperModelBytes = 450'000'000;
+inline constexpr qint64 TransferBufferBytes = 131'072;
+// Appended to the model's path for the file being downloaded.
+inline constexpr auto TemporaryDownloadSuffix = ".download";
+
+// The downloaded bytes are not a whole model: the length check or the
+// minimum size failed, or the file could not be written.
+class ModelDownloadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The whole percentage shown while `received` of `announced` bytes arrived;
+// it changes at most 101 times per download.
+class DownloadProgress {
+public:
+    // The percentage to show after a read, or none when it is unchanged or
+    // there is no announced length (none or 0).
+    std::optional<int> Advance(qint64 received, std::optional<qint64> announced);
+
+private:
+    int lastShown_ = -1;
+};
+
+// Throws ModelDownloadError when an announced length (> 0) differs from the
+// bytes received, or when fewer than `minimumBytes` arrived, in that order.
+void CheckDownloadedLength(qint64 received, std::optional<qint64> announced, qint64 minimumBytes);
+
+struct ModelDownloadRequest {
+    QUrl Url;
+    // The model's final path; the temporary file is this plus the suffix.
+    QString Destination;
+    qint64 MinimumBytes = MinimumWhisperModelBytes;
+    // Awaited after each change of the percentage, before the next read.
+    std::function<QCoro::Task<>(int percent)> OnProgress;
+};
+
+// GETs `request.Url` with `client` and moves the body into place. Throws the
+// client's errors (a status outside 200-299 as update::HttpRequestError),
+// ModelDownloadError, or OperationCanceled when `token` stops; after any
+// failure no temporary file is left.
+QCoro::Task<> DownloadModelAsync(const update::HttpClient& client, ModelDownloadRequest request,
+                                 std::stop_token token);
+
+}  // namespace quorvel::services::updates

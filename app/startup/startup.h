@@ -1,0 +1,84 @@
+#pragma once
+// The start-up page, the first page at every launch: the update gate, the
+// update panel with the download link, then the speech model provisioning
+// and the hand-over to the workspace. Main thread only.
+//
+// A page left while its check, launcher call or download is outstanding
+// (the window closes) stops there: it ends the download, removing its
+// temporary file, and touches neither navigation nor services afterwards.
+#include "app/startup/model_source.h"
+#include "app/startup/release_view.h"
+#include "platform/device/file_system.h"
+#include "platform/device/launcher.h"
+#include "platform/ui/component.h"
+#include "platform/ui/page_services.h"
+#include "update/i_update_service.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <stop_token>
+
+namespace quorvel::components::pages {
+
+inline constexpr auto StartupInitialStatusText = "Checking for updates…";
+inline constexpr auto StartupStartingText = "Getting ready…";
+inline constexpr auto StartupDownloadText = "Downloading the speech model…";
+// The progress text's two pieces, 36 characters together.
+inline constexpr auto StartupProgressTextBefore = "Downloading the speech model: ";
+inline constexpr auto StartupProgressTextAfter = "% done";
+inline constexpr auto StartupErrorPrefix = "Quorvel could not start: ";
+inline constexpr auto StartupHintPrefix = "Downloading";
+inline constexpr platform::TrustedMarkup StartupHintMarkup(
+    "<p class=\"startup-hint\">The speech model is downloaded once and then stays on this computer.</p>");
+
+class Startup : public platform::Component {
+public:
+    explicit Startup(const platform::PageServices& page);
+
+    // The application cache folder and the model path of the last run.
+    static QString CacheFolder;
+    static QString WhisperModelPath;
+
+    void Render(platform::HtmlBuilder& html) override;
+    std::optional<std::type_index> LayoutType() const override;
+    // The update gate.
+    QCoro::Task<> OnInitializedAsync() override;
+    QCoro::Task<> DisposeAsync() override;
+
+    // Makes sure the model is in place and opens the workspace; shows a
+    // failure in the status text instead of throwing.
+    QCoro::Task<> ContinueStartupAsync();
+    QCoro::Task<> OpenUpdateAsync();
+    QCoro::Task<> ContinueWithoutUpdateAsync();
+
+    static QString GetLinkLabel(const update::LatestReleaseResponse& release);
+    static QString GetPlatformName(const update::LatestReleaseResponse& release);
+    static QString GetChangelog(const update::LatestReleaseResponse& release);
+
+    // A file exists at `path` and holds at least MinimumWhisperModelBytes.
+    static bool IsWhisperModelValid(const QString& path);
+    // Downloads `url` to `destination`, showing the percentage.
+    QCoro::Task<> DownloadFileAsync(QUrl url, QString destination);
+
+private:
+    void RenderUpdatePanel(platform::HtmlBuilder& html, const update::LatestReleaseResponse& release);
+    void RenderBusyView(platform::HtmlBuilder& html);
+    QCoro::Task<> ShowProgressAsync(int percent);
+
+    platform::NavigationManager& navigation_;
+    std::shared_ptr<update::IUpdateService> updateService_;
+    std::shared_ptr<platform::Launcher> launcher_;
+    std::shared_ptr<const platform::FileSystem> fileSystem_;
+    std::shared_ptr<const services::updates::ModelSource> modelSource_;
+
+    QString statusText_ = QString::fromUtf8(StartupInitialStatusText);
+    std::shared_ptr<const update::UpdateCheckResult> updateResult_;
+    release_view::LinkState link_;  // the notice and the opening flag
+    bool busy_ = true;
+    bool continuing_ = false;
+    std::stop_source leaving_;
+};
+
+}  // namespace quorvel::components::pages

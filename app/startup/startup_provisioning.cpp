@@ -1,0 +1,104 @@
+// The start-up page's continue step: the speech model in place, then the workspace.
+#include "app/components/page_routes.h"
+#include "app/startup/model_download.h"
+#include "app/startup/startup.h"
+#include "core/application_files.h"
+#include "platform/ui/renderer.h"
+
+#include <QCoroTimer>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace quorvel::components::pages {
+namespace {
+
+using namespace std::chrono_literals;
+using services::updates::MinimumWhisperModelBytes;
+
+QString S(const char* text) { return QString::fromUtf8(text); }
+
+[[noreturn]] void Fail(const QString& what, int error) {
+    throw std::runtime_error(QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(error))).toStdString());
+}
+
+void CreateFolder(const QString& folder) {
+    if (QFileInfo(folder).isDir()) return;
+    if (!QDir().mkpath(folder)) throw std::runtime_error(("Cannot create the folder " + folder).toStdString());
+}
+
+// Mode 0644 on the model itself. Linux files have no read-only or hidden
+// flags beyond their mode, so this is also what "normal attributes" means
+// here. A symbolic link at the model path is left as it is: its target is
+// the user's own file, wherever it lies, and not ours to change.
+void GiveModelNormalPermissions(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    if (::fchmodat(AT_FDCWD, native.constData(), 0644, AT_SYMLINK_NOFOLLOW) == 0) return;
+    const int error = errno;
+    struct stat status {};
+    if ((error == EOPNOTSUPP || error == ENOTSUP) && ::lstat(native.constData(), &status) == 0 &&
+        S_ISLNK(status.st_mode))
+        return;
+    Fail("Cannot set the permissions of " + path, error);
+}
+
+}  // namespace
+
+QString Startup::CacheFolder;
+QString Startup::WhisperModelPath;
+
+bool Startup::IsWhisperModelValid(const QString& path) {
+    const QFileInfo file(path);
+    return file.exists() && file.size() >= MinimumWhisperModelBytes;
+}
+
+QCoro::Task<> Startup::ContinueStartupAsync() {
+    updateResult_.reset();
+    link_.Notice.reset();
+    busy_ = true;
+    try {
+        statusText_ = S(StartupStartingText);
+        StateHasChanged();
+        CacheFolder = ApplicationCacheFolder(*fileSystem_);
+        CreateFolder(CacheFolder);
+        WhisperModelPath = QDir(CacheFolder).filePath(QString::fromUtf8(WhisperModelFileName));
+        if (!IsWhisperModelValid(WhisperModelPath)) {
+            statusText_ = S(StartupDownloadText);
+            StateHasChanged();
+            co_await QCoro::sleepFor(50ms);
+            co_await DownloadFileAsync(modelSource_->Url, WhisperModelPath);
+        }
+        GiveModelNormalPermissions(WhisperModelPath);
+        // The window's navigation is gone with a page that was left.
+        if (!IsDisposed()) navigation_.NavigateTo(S(WorkspaceRoute));
+    } catch (...) {
+        const auto message = platform::DescribeError(std::current_exception());
+        qCWarning(StartupLog).noquote() << "The speech model could not be provided:" << message;
+        statusText_ = S(StartupErrorPrefix) + message;
+        StateHasChanged();
+    }
+    busy_ = false;
+    continuing_ = false;
+    StateHasChanged();
+}
+
+QCoro::Task<> Startup::DownloadFileAsync(QUrl url, QString destination) {
+    update::HttpClient client;
+    client.SetStallTimeout(modelSource_->StallTimeout);
+    services::updates::ModelDownloadRequest request{std::move(url), std::move(destination), MinimumWhisperModelBytes,
+                                                    [this](int percent) { return ShowProgressAsync(percent); }};
+    co_await services::updates::DownloadModelAsync(client, std::move(request), leaving_.get_token());
+}
+
+QCoro::Task<> Startup::ShowProgressAsync(int percent) {
+    statusText_ = S(StartupProgressTextBefore) + QString::number(percent) + S(StartupProgressTextAfter);
+    co_await InvokeAsync([this] { StateHasChanged(); });
+}
+
+}  // namespace quorvel::components::pages

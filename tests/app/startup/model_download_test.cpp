@@ -1,0 +1,212 @@
+#include "app/startup/model_download.h"
+#include "base/errors.h"
+#include "support/event_loop.h"
+#include "support/http_server.h"
+#include "support/task_error.h"
+#include "update/http_errors.h"
+
+#include <gmock/gmock.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace quorvel::services::updates {
+namespace {
+
+using namespace std::chrono_literals;
+using test::HttpAnswer;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+TEST(DownloadProgressTest, ShowsEachWholePercentageOnceFromTheFirstChunk) {
+    struct Case {
+        const char* name;
+        std::optional<qint64> announced;
+        std::vector<qint64> reads;
+        std::vector<int> shown;
+    };
+    const Case cases[] = {
+        {"FullBuffersOfAMegabyte", 1'000'000, {131072, 131072, 131072, 131072, 131072, 131072, 131072, 82496},
+         {13, 26, 39, 52, 65, 78, 91, 100}},
+        {"ZeroIsShownFirst", 1'000'000'000, {131072, 131072}, {0}},
+        {"NoLength", std::nullopt, {131072, 131072}, {}},
+        {"LengthZero", 0, {131072, 131072}, {}},
+        {"LongerThanAnnouncedStopsAt100", 200'000, {131072, 131072, 131072}, {65, 100}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DownloadProgress progress;
+        std::vector<int> shown;
+        qint64 received = 0;
+        for (const qint64 read : c.reads) {
+            received += read;
+            if (const auto percent = progress.Advance(received, c.announced)) shown.push_back(*percent);
+        }
+        EXPECT_EQ(shown, c.shown);
+    }
+}
+
+TEST(CheckDownloadedLengthTest, LengthFirstThenTheMinimum) {
+    struct Case {
+        const char* name;
+        qint64 received;
+        std::optional<qint64> announced;
+        std::optional<std::string> error;
+    };
+    const Case cases[] = {
+        {"ExactlyTheMinimum", 450'000'000, 450'000'000, std::nullopt},
+        {"NoLength", 500'000'000, std::nullopt, std::nullopt},
+        {"LengthZeroIsNoLength", 500'000'000, 0, std::nullopt},
+        {"ShortOfTheAnnounced", 499'000'000, 500'000'000,
+         "The model download received 499000000 bytes instead of 500000000."},
+        {"MoreThanAnnounced", 450'000'001, 450'000'000,
+         "The model download received 450000001 bytes instead of 450000000."},
+        {"TooSmall", 400'000'000, 400'000'000, "The downloaded file is too small to be a complete speech model."},
+        {"MismatchBeforeTooSmall", 1'000, 1'000'000, "The model download received 1000 bytes instead of 1000000."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            CheckDownloadedLength(c.received, c.announced, MinimumWhisperModelBytes);
+            EXPECT_FALSE(c.error) << "accepted";
+        } catch (const ModelDownloadError& error) {
+            EXPECT_EQ(std::optional<std::string>(error.what()), c.error);
+        }
+    }
+    // The three fixed pieces of the mismatch message are 47 characters together.
+    EXPECT_EQ(std::string("The model download received  bytes instead of .").size(), 47u);
+}
+
+class ModelDownloadTest : public ::testing::Test {
+protected:
+    static constexpr qint64 Minimum = 100'000;
+
+    QString Destination() const { return QDir(folder_.path()).filePath(QStringLiteral("model.bin")); }
+    QString Temporary() const { return Destination() + QString::fromLatin1(TemporaryDownloadSuffix); }
+
+    static void Write(const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    QCoro::Task<> Download(std::chrono::milliseconds stall = 10s) {
+        client_.SetStallTimeout(stall);
+        ModelDownloadRequest request{server_.BaseUrl().resolved(QUrl(QStringLiteral("model.bin"))), Destination(),
+                                     Minimum, [this](int percent) -> QCoro::Task<> {
+                                         shown_.push_back(percent);
+                                         co_return;
+                                     }};
+        return DownloadModelAsync(client_, std::move(request), {});
+    }
+
+    static HttpAnswer Zeros(qint64 size, HttpAnswer::Framing framing = HttpAnswer::Framing::ContentLength) {
+        HttpAnswer answer;
+        answer.zeroBodyBytes = size;
+        answer.framing = framing;
+        return answer;
+    }
+
+    QTemporaryDir folder_;
+    test::HttpServer server_;
+    update::HttpClient client_;
+    std::vector<int> shown_;
+};
+
+TEST_F(ModelDownloadTest, AcceptedBodiesReplaceTheOldFile) {
+    struct Case {
+        const char* name;
+        HttpAnswer answer;
+        bool progress;
+    };
+    const Case cases[] = {
+        {"WithLength", Zeros(3 * 131072), true},
+        {"ChunkedWithoutLength", Zeros(3 * 131072, HttpAnswer::Framing::Chunked), false},
+        {"UntilCloseWithoutLength", Zeros(3 * 131072, HttpAnswer::Framing::UntilClose), false},
+        {"ExactlyTheMinimum", Zeros(Minimum), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(Destination(), "old model");
+        Write(Temporary(), "left by a killed download");
+        shown_.clear();
+        server_.Enqueue(c.answer);
+        test::wait(Download());
+        EXPECT_EQ(QFileInfo(Destination()).size(), *c.answer.zeroBodyBytes);
+        EXPECT_FALSE(QFileInfo::exists(Temporary()));
+        if (c.progress) {
+            ASSERT_FALSE(shown_.empty());
+            EXPECT_EQ(shown_.back(), 100);
+            EXPECT_TRUE(std::is_sorted(shown_.begin(), shown_.end()));
+            EXPECT_EQ(std::adjacent_find(shown_.begin(), shown_.end()), shown_.end()) << "a percentage repeated";
+        } else {
+            EXPECT_TRUE(shown_.empty());
+        }
+    }
+    EXPECT_EQ(server_.Requests().size(), 4);
+    EXPECT_EQ(server_.Requests().first().method, "GET");
+}
+
+TEST_F(ModelDownloadTest, FailuresLeaveTheOldFileAndNoTemporaryFile) {
+    const QByteArray shortBody = "HTTP/1.1 200 OK\r\nContent-Length: 200000\r\n\r\n" + QByteArray(150'000, 'x');
+    HttpAnswer brokenOff;
+    brokenOff.raw = shortBody;
+
+    struct Case {
+        const char* name;
+        HttpAnswer answer;
+        std::function<void(QCoro::Task<>)> expectFailure;
+    };
+    const auto failsWith = [](const char* text) {
+        return [text](QCoro::Task<> task) {
+            EXPECT_THAT(test::ErrorOf<std::runtime_error>(std::move(task)), HasSubstr(text));
+        };
+    };
+    const Case cases[] = {
+        {"NotFound", HttpAnswer::Status(404), failsWith("status 404")},
+        {"ServerError", HttpAnswer::Status(500), failsWith("status 500")},
+        {"TooSmall", Zeros(Minimum - 1), failsWith("too small")},
+        {"BodyBreaksOff", brokenOff, [](QCoro::Task<> task) { EXPECT_ANY_THROW(test::wait(std::move(task))); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(Destination(), "old model");
+        Write(Temporary(), "left by a killed download");
+        server_.Enqueue(c.answer);
+        c.expectFailure(Download());
+        QFile old(Destination());
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), "old model");
+        EXPECT_FALSE(QFileInfo::exists(Temporary()));
+    }
+}
+
+TEST_F(ModelDownloadTest, NoBytesForTheStallTimeFails) {
+    HttpAnswer stalled = Zeros(200'000);
+    stalled.stallAfterBodyBytes = 50'000;
+    server_.Enqueue(stalled);
+    EXPECT_THROW(test::wait(Download(300ms)), update::RequestTimedOut);
+    EXPECT_FALSE(QFileInfo::exists(Temporary()));
+    EXPECT_FALSE(QFileInfo::exists(Destination()));
+}
+
+TEST_F(ModelDownloadTest, ALinkLeftAtTheTemporaryPathIsRemovedNotFollowed) {
+    const QString victim = QDir(folder_.path()).filePath(QStringLiteral("victim"));
+    Write(victim, "keep me");
+    ASSERT_TRUE(QFile::link(victim, Temporary()));
+    server_.Enqueue(Zeros(Minimum));
+    test::wait(Download());
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "keep me");
+    EXPECT_EQ(QFileInfo(Destination()).size(), Minimum);
+}
+
+}  // namespace
+}  // namespace quorvel::services::updates

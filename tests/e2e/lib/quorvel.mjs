@@ -1,0 +1,167 @@
+// The application's end-to-end setting: a loopback release service, a
+// loopback model server, and a launch of the e2e application
+// (quorvel_e2e_app) pointed at them with an isolated HOME.
+//
+//   const app = await launchToWorkspace(e2eBinary, { model: '/path/model.bin' });
+//   ... app.page is on the workspace ...
+//   await app.close();
+import { closeSync, copyFileSync, linkSync, mkdirSync, openSync, truncateSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { launch } from './cdp.mjs';
+
+// The installed version of the build (CMake's project version).
+export const installedVersion = '1.0.0';
+export const modelFileName = 'ggml-small.bin';
+export const modelMinimumBytes = 450_000_000;
+
+// The application cache folder inside the isolated folders of a launch.
+export function cacheFolder(folders) {
+  return join(folders.XDG_CACHE_HOME, 'Quorvel', 'Quorvel');
+}
+
+function listen(server) {
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => resolve(`http://127.0.0.1:${server.address().port}/`));
+  });
+}
+
+function closer(server) {
+  return () => new Promise((resolve) => {
+    server.closeAllConnections?.();
+    server.close(() => resolve());
+  });
+}
+
+// Answers every release request with one release, after `delayMs`:
+// `version` equal to the installed version means "up to date", a greater
+// one offers an update.
+export async function startReleaseService({ version = installedVersion, release = {}, delayMs = 0 } = {}) {
+  const requests = [];
+  const server = createServer(async (request, response) => {
+    requests.push(request.url);
+    if (delayMs) await sleep(delayMs);
+    const body = JSON.stringify({
+      productCode: 'quorvel-desktop',
+      productName: 'Quorvel',
+      platform: 'linux-x64',
+      platformName: 'Linux (x64)',
+      channel: 'production',
+      version,
+      downloadUrl: `https://downloads.quorvel.example/quorvel-${version}.deb`,
+      sourceType: 'direct',
+      changelog: `What changed in ${version}.`,
+      ...release,
+    });
+    response.writeHead(200, { 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(body) });
+    response.end(body);
+  });
+  const url = await listen(server);
+  return { url, requests, close: closer(server) };
+}
+
+// Serves `size` zero bytes at any address, with a Content-Length unless
+// `chunked`, at most `bytesPerSecond` when given (so a test can act in the
+// middle of a download).
+export async function startModelServer({ size = modelMinimumBytes, bytesPerSecond, chunked = false } = {}) {
+  const piece = Buffer.alloc(1 << 20);
+  const requests = [];
+  const server = createServer(async (request, response) => {
+    requests.push(request.url);
+    response.writeHead(200, chunked ? {} : { 'Content-Length': size });
+    let sent = 0;
+    const started = Date.now();
+    while (sent < size && !response.destroyed) {
+      const n = Math.min(piece.length, size - sent);
+      if (!response.write(n === piece.length ? piece : piece.subarray(0, n)))
+        await new Promise((resolve) => {
+          const done = () => { response.off('drain', done); response.off('close', done); resolve(); };
+          response.on('drain', done);
+          response.on('close', done);
+        });
+      sent += n;
+      if (bytesPerSecond) {
+        const due = started + (sent / bytesPerSecond) * 1000;
+        if (due > Date.now()) await sleep(due - Date.now());
+      }
+    }
+    response.end();
+  });
+  const url = await listen(server);
+  return { url: `${url}models/${modelFileName}`, requests, close: closer(server) };
+}
+
+// A file of `size` zero bytes that takes no disk space: a model file that
+// passes the start-up check (whisper.cpp cannot load it).
+export function sparseModel(folder, size = modelMinimumBytes) {
+  const path = join(folder, `sparse-${size}.bin`);
+  closeSync(openSync(path, 'w'));
+  truncateSync(path, size);
+  return path;
+}
+
+// Puts `file` at the model path (a hard link when it can, else a copy).
+export function placeModel(folders, file) {
+  const folder = cacheFolder(folders);
+  mkdirSync(folder, { recursive: true });
+  const target = join(folder, modelFileName);
+  try {
+    linkSync(file, target);
+  } catch {
+    copyFileSync(file, target);
+  }
+}
+
+// Launches the e2e application pointed at `release` (an "up to date"
+// service of its own when not given, closed with the application) and
+// `modelServer`, with `model` placed in the cache first when given. The
+// result is cdp.mjs's application object plus `folders`.
+export async function launchQuorvel(binary, { release, modelServer, model, env = {} } = {}) {
+  const ownRelease = release ? null : await startReleaseService();
+  release ??= ownRelease;
+  let folders;
+  let app;
+  try {
+    app = await launch(binary, {
+      env: {
+        QUORVEL_E2E_RELEASE_URL: release.url,
+        // Nothing may reach the internet: an unset model server is an address that refuses.
+        QUORVEL_E2E_MODEL_URL: modelServer?.url ?? 'http://127.0.0.1:9/',
+        ...env,
+      },
+      prepare: (f) => {
+        folders = f;
+        if (model) placeModel(f, model);
+      },
+    });
+  } catch (error) {
+    await ownRelease?.close();
+    throw error;
+  }
+  app.folders = folders;
+  if (ownRelease) {
+    const close = app.close;
+    app.close = async () => { await close(); await ownRelease.close(); };
+  }
+  return app;
+}
+
+// The route and layout of the workspace are shown.
+export function workspaceShown(page, timeoutMs = 60000) {
+  return page.waitFor(`location.pathname === '/workspace' && !!document.querySelector('[data-main-layout]')`, timeoutMs);
+}
+
+// launchQuorvel, then waits until the workspace is shown.
+export async function launchToWorkspace(binary, options) {
+  const app = await launchQuorvel(binary, options);
+  try {
+    await workspaceShown(app.page);
+  } catch (error) {
+    const log = app.output();
+    await app.close();
+    throw new Error(`${error.message}\n--- application output ---\n${log}`);
+  }
+  return app;
+}

@@ -1,0 +1,99 @@
+// End-to-end tests of the start-up page and the Updates page in the real
+// application, against a loopback release service and model server.
+// Usage: node startup.mjs <quorvel-e2e-app-binary> <case>
+import assert from 'node:assert/strict';
+import { existsSync, mkdtempSync, readdirSync, rmSync, statSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import {
+  cacheFolder, launchQuorvel, modelFileName, modelMinimumBytes, sparseModel, startModelServer,
+  startReleaseService, workspaceShown,
+} from './lib/quorvel.mjs';
+
+const [binary, caseName] = process.argv.slice(2);
+
+const status = 'div.startup-status';
+
+// Runs `body` with the services it asks for, closing everything afterwards.
+async function withServices(body) {
+  const closers = [];
+  const scratch = mkdtempSync(join(tmpdir(), 'quorvel-e2e-startup-'));
+  const services = {
+    scratch,
+    async release(options) { const s = await startReleaseService(options); closers.push(s.close); return s; },
+    async modelServer(options) { const s = await startModelServer(options); closers.push(s.close); return s; },
+    async launch(options) { const app = await launchQuorvel(binary, options); closers.push(app.close); return app; },
+  };
+  try {
+    await body(services);
+  } finally {
+    for (const close of closers.reverse()) await close().catch(() => {});
+    rmSync(scratch, { recursive: true, force: true });
+  }
+}
+
+function modelPath(app) { return join(cacheFolder(app.folders), modelFileName); }
+
+const cases = {
+  // A new user: the check says "up to date", the model is downloaded with a
+  // visible percentage and the workspace opens.
+  async 'first-launch'() {
+    await withServices(async ({ release, modelServer, launch }) => {
+      const releaseService = await release();
+      const models = await modelServer({ bytesPerSecond: 300_000_000 });
+      const app = await launch({ release: releaseService, modelServer: models });
+      await app.page.waitFor(`/^Downloading the speech model: \\d+% done$/.test(document.querySelector('${status}')?.textContent ?? '')`, 30000);
+      await workspaceShown(app.page, 120000);
+      assert.equal(statSync(modelPath(app)).size, modelMinimumBytes);
+      assert.equal((statSync(modelPath(app)).mode & 0o777), 0o644);
+      assert.deepEqual(readdirSync(cacheFolder(app.folders)), [modelFileName], 'no temporary file is left');
+      assert.equal(releaseService.requests.length, 1);
+      assert.match(releaseService.requests[0], /^\/api\/v1\/releases\/quorvel-desktop\/latest\?platform=/);
+      assert.equal(models.requests.length, 1);
+    });
+  },
+
+  // A newer release stops start-up: its link goes to the launcher, and
+  // continuing opens the workspace with the model already there.
+  async 'update-offered'() {
+    await withServices(async ({ scratch, release, launch }) => {
+      const releaseService = await release({ version: '9.9.9', release: { linkLabel: 'Get 9.9.9', changelog: '<b>bold</b> notes' } });
+      const app = await launch({ release: releaseService, model: sparseModel(scratch) });
+      await app.page.waitForText('p.release-headline', 'Version 9.9.9 is available for Linux (x64).');
+      await app.page.waitForText('div.release-notes-text', '<b>bold</b> notes');
+      assert.equal(await app.page.evaluate(`document.activeElement?.tagName`), 'H1');
+      await app.page.click('section.release-panel button.primary');
+      const opened = 'launcher opened https://downloads.quorvel.example/quorvel-9.9.9.deb';
+      const deadline = Date.now() + 10000;
+      while (!app.output().includes(opened)) {
+        if (Date.now() > deadline) throw new Error(`the launcher was not asked:\n${app.output()}`);
+        await new Promise((r) => setTimeout(r, 50));
+      }
+      await app.page.waitFor(`!document.querySelector('section.release-panel button.primary').disabled`);
+      assert.equal(await app.page.evaluate(`!!document.querySelector('div.release-notice')`), false);
+      await app.page.click('section.release-panel button.secondary');
+      await workspaceShown(app.page);
+    });
+  },
+
+  // Killing the application in the middle of a download leaves nothing at
+  // the model path (the next start-up removes the partial file).
+  async 'killed-download'() {
+    await withServices(async ({ release, modelServer, launch }) => {
+      const releaseService = await release();
+      const slow = await modelServer({ bytesPerSecond: 20_000_000 });
+      const app = await launch({ release: releaseService, modelServer: slow });
+      await app.page.waitFor(`/: ([1-9]\\d*)% done$/.test(document.querySelector('${status}')?.textContent ?? '')`, 60000);
+      const folder = cacheFolder(app.folders);
+      app.child.kill('SIGKILL');
+      await new Promise((resolve) => app.child.once('exit', resolve));
+      assert.equal(existsSync(join(folder, modelFileName)), false, 'no file at the model path');
+      assert.ok(readdirSync(folder).some((name) => name.startsWith(modelFileName)), 'the partial download was under another name');
+    });
+  },
+};
+
+const run = cases[caseName];
+if (!run) throw new Error(`unknown case ${caseName}`);
+await run();
+console.log(`${caseName}: passed`);
