@@ -4,17 +4,26 @@
 #include "core/thread_pool_task.h"
 #include "update/http_errors.h"
 
+#include <QCoroFuture>
+#include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include <unistd.h>
 
 namespace quorvel::services::updates {
 namespace {
+
+using namespace std::chrono_literals;
+
+constexpr qint64 YieldEveryMs = 10;
 
 // Three fixed pieces of 47 characters with the two byte counts between them.
 QString LengthMismatchMessage(qint64 received, qint64 announced) {
@@ -32,6 +41,7 @@ class TemporaryDownloadFile {
 public:
     explicit TemporaryDownloadFile(QString path) : file_(std::move(path)) {}
     ~TemporaryDownloadFile() {
+        if (pending_.isValid()) pending_.waitForFinished();
         if (!moved_) {
             file_.close();
             QFile::remove(file_.fileName());
@@ -45,8 +55,19 @@ public:
             FailToWrite(file_.fileName(), file_.errorString());
     }
 
-    void Write(const QByteArray& bytes) {
-        if (file_.write(bytes) != bytes.size()) FailToWrite(file_.fileName(), file_.errorString());
+    // Writes on the thread pool, one at a time, while the next piece is
+    // read: a disk that holds writers back must not stall this thread.
+    QCoro::Task<> WriteAsync(QByteArray bytes) {
+        co_await WaitForWriteAsync();
+        const int handle = file_.handle();
+        pending_ = QtConcurrent::run([handle, bytes] { return WriteAll(handle, bytes); });
+    }
+
+    QCoro::Task<> WaitForWriteAsync() {
+        if (!pending_.isValid()) co_return;
+        auto pending = std::exchange(pending_, QFuture<int>());
+        const int error = co_await pending;
+        if (error != 0) FailToWrite(file_.fileName(), QString::fromLocal8Bit(std::strerror(error)));
     }
 
     // Every byte on disk before the rename, so a crash right after it
@@ -68,7 +89,22 @@ public:
     }
 
 private:
+    // 0, or the errno of the failed write.
+    static int WriteAll(int handle, const QByteArray& bytes) {
+        const char* data = bytes.constData();
+        qint64 left = bytes.size();
+        while (left > 0) {
+            const ssize_t written = ::write(handle, data, static_cast<size_t>(left));
+            if (written < 0 && errno == EINTR) continue;
+            if (written < 0) return errno;
+            data += written;
+            left -= written;
+        }
+        return 0;
+    }
+
     QFile file_;
+    QFuture<int> pending_;
     bool moved_ = false;
 };
 
@@ -103,16 +139,26 @@ QCoro::Task<> DownloadModelAsync(const update::HttpClient& client, ModelDownload
     temporary.Create();
     DownloadProgress progress;
     qint64 received = 0;
+    QElapsedTimer sinceYield;
+    sinceYield.start();
     for (;;) {
+        // A fast server keeps the body coming without a pause; the window
+        // (and the web view, whose browser side runs on this thread) must
+        // still get its turns.
+        if (sinceYield.elapsed() >= YieldEveryMs) {
+            co_await QCoro::sleepFor(0ms);
+            sinceYield.restart();
+        }
         const QByteArray piece = co_await response->ReadSomeAsync(token);
         if (piece.isEmpty()) break;
-        temporary.Write(piece);
+        co_await temporary.WriteAsync(piece);
         received += piece.size();
         if (const auto percent = progress.Advance(received, announced); percent && request.OnProgress)
             co_await request.OnProgress(*percent);
         if (token.stop_requested()) throw OperationCanceled();
     }
     response.reset();
+    co_await temporary.WaitForWriteAsync();
     CheckDownloadedLength(received, announced, request.MinimumBytes);
     co_await temporary.FlushToDiskAsync();
     temporary.MoveTo(request.Destination);

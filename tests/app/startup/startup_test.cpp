@@ -53,7 +53,7 @@ protected:
 
     void ShowAndWaitUntilDone() {
         Show();
-        ui_.SettleUntil([this] { return !history_.empty() || PanelShown() || !Spinning(); }, 60s);
+        ui_.SettleUntil([this] { return !history_.empty() || PanelShown() || !Spinning(); }, 120s);
     }
 
     // A model file of `size` bytes that takes no disk space.

@@ -22,12 +22,19 @@ async function freePort() {
   });
 }
 
+// One check may not outlast this: a call the busy application never
+// answers counts as a failed try, and the next try goes out.
+const checkTimeoutMs = 5000;
+
 async function until(what, check, timeoutMs) {
   const deadline = Date.now() + timeoutMs;
   let lastError;
   for (;;) {
     try {
-      const value = await check();
+      const value = await Promise.race([
+        check(),
+        sleep(checkTimeoutMs, undefined, { ref: false }).then(() => { throw new Error(`no answer within ${checkTimeoutMs} ms`); }),
+      ]);
       if (value) return value;
     } catch (error) {
       lastError = error;
@@ -152,7 +159,7 @@ export function rendererPids(pid) {
 async function connectPage(port, exited) {
   const target = await until('the page target', async () => {
     if (exited()) throw new Error(`the application exited early (${JSON.stringify(exited())})`);
-    const response = await fetch(`http://127.0.0.1:${port}/json/list`);
+    const response = await fetch(`http://127.0.0.1:${port}/json/list`, { signal: AbortSignal.timeout(checkTimeoutMs) });
     const targets = await response.json();
     return targets.find((t) => t.type === 'page' && t.webSocketDebuggerUrl);
   }, 30000);
