@@ -33,7 +33,10 @@ QCoro::Task<FileSaverResult> FileSaver::SaveAsync(QString fileName, QByteArray c
         result.Exception = std::make_exception_ptr(OperationCanceled());
         co_return result;
     }
-    const auto folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    auto folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // A new account may have no Documents folder yet: the suggested path would
+    // then point into a folder that does not exist, and the write would fail.
+    if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
     std::unique_ptr<QFileDialog, void (*)(QFileDialog*)> dialog(
         new QFileDialog(QApplication::activeWindow(), QStringLiteral("Save"), folder),
         [](QFileDialog* d) { d->deleteLater(); });

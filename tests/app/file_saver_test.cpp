@@ -81,6 +81,23 @@ TEST_F(FileSaverTest, WritesTheExactBytesWhereTheUserSaid) {
     EXPECT_EQ(saved.readAll(), content);
 }
 
+TEST_F(FileSaverTest, WithoutADocumentsFolderTheNameIsSuggestedInTheHomeFolder) {
+    const auto home = qgetenv("HOME");
+    const auto config = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", folder_.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", folder_.filePath("config").toUtf8());
+    auto* dialog = StartSave("Transcript 2.txt", "text");
+    qputenv("HOME", home);
+    qputenv("XDG_CONFIG_HOME", config);
+    EXPECT_EQ(dialog->selectedFiles().value(0), folder_.filePath("Transcript 2.txt"));
+    static_cast<QDialog*>(dialog)->accept();
+
+    const auto result = Finish();
+    ASSERT_TRUE(result.IsSuccessful()) ;
+    EXPECT_EQ(result.FilePath, folder_.filePath("Transcript 2.txt"));
+    EXPECT_TRUE(QFile::exists(result.FilePath));
+}
+
 TEST_F(FileSaverTest, DismissedDialogIsACancellation) {
     StartSave("a.srt", "x")->reject();
     const auto result = Finish();
