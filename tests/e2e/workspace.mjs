@@ -4,11 +4,11 @@
 // the PulseAudio null source.
 // Usage: node workspace.mjs <quorvel-binary> <model> <fixtures-folder> <case>
 import assert from 'node:assert/strict';
-import { copyFileSync, existsSync, linkSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { launch } from './lib/cdp.mjs';
+import { withWorkspace as withWorkspaceOf } from './lib/workspace_home.mjs';
 
 const [appBinary, modelPath, fixtures, caseName] = process.argv.slice(2);
 
@@ -18,52 +18,8 @@ const DONE = 'Transcription finished.';
 const CANCELLED = 'Transcription cancelled.';
 const RUN_TIMEOUT = 180000;
 
-// Leaves the start-up page for the workspace. Today's stand-in waits for its
-// continue button; a start-up page that checks the model itself goes on by
-// itself (or offers continue after an update notice).
-async function openWorkspace(page) {
-  const workspace = `!!document.querySelector('[data-page=workspace]')`;
-  const proceed = `[data-startup-layout] button[data-action=continue]`;
-  await page.waitFor(`${workspace} || !!document.querySelector(${JSON.stringify(proceed)})`, 60000);
-  if (!(await page.evaluate(workspace))) await page.click(proceed);
-  await page.waitFor(workspace, 60000);
-  await page.waitFor(`document.body.hasAttribute('data-drop-zone-wired')`, 30000);
-}
-
-// An isolated HOME whose cache folder already holds the model, as the
-// start-up page leaves it.
-function prepareHome() {
-  const home = mkdtempSync(join(tmpdir(), 'quorvel-ws-'));
-  const folders = {};
-  for (const [name, folder] of [['XDG_CONFIG_HOME', 'config'], ['XDG_CACHE_HOME', 'cache'], ['XDG_DATA_HOME', 'data'], ['XDG_RUNTIME_DIR', 'runtime']]) {
-    folders[name] = join(home, folder);
-    mkdirSync(folders[name], { recursive: true, mode: 0o700 });
-  }
-  const platformCache = join(folders.XDG_CACHE_HOME, 'Quorvel');
-  const appCache = join(platformCache, 'Quorvel');
-  mkdirSync(appCache, { recursive: true });
-  const model = join(appCache, 'ggml-small.bin');
-  try {
-    linkSync(modelPath, model);
-  } catch {
-    copyFileSync(modelPath, model);
-  }
-  return { home, env: { HOME: home, ...folders }, platformCache };
-}
-
-async function withWorkspace(body) {
-  const { home, env, platformCache } = prepareHome();
-  const app = await launch(appBinary, { env: { ...env, OMP_WAIT_POLICY: 'PASSIVE' } });
-  try {
-    await openWorkspace(app.page);
-    await body(app.page, { home, platformCache, app });
-  } catch (error) {
-    error.message += `\n--- application output ---\n${app.output()}`;
-    throw error;
-  } finally {
-    await app.close();
-    rmSync(home, { recursive: true, force: true });
-  }
+function withWorkspace(body) {
+  return withWorkspaceOf(appBinary, modelPath, body);
 }
 
 // Records which parts of the page were ever shown, so that short phases

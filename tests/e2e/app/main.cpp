@@ -1,9 +1,13 @@
-// The application as it ships, plus a menu control for end-to-end tests
-// (QUORVEL_E2E_MENU_FIFO names the FIFO; without it, nothing is added), a
-// recording launcher and the loopback addresses of loopback_services.h.
+// The application as it ships, plus controls for end-to-end tests; without
+// their environment variables nothing is added:
+//   QUORVEL_E2E_MENU_FIFO     a FIFO whose lines choose main-menu items
+//   QUORVEL_E2E_SAVE_FOLDER   save dialogs are answered with this folder, and
+//                             the clipboard's text is echoed on stdout
+// and the loopback addresses of loopback_services.h.
 #include "app/program.h"
 #include "loopback_services.h"
 #include "menu_control.h"
+#include "save_dialog_answer.h"
 
 #include <QMainWindow>
 
@@ -13,6 +17,11 @@ int main(int argc, char** argv) {
         [](QMainWindow& window) {
             const auto fifo = qEnvironmentVariable("QUORVEL_E2E_MENU_FIFO");
             if (!fifo.isEmpty()) new quorvel::test::MenuControl(fifo, window);
+            const auto saveFolder = qEnvironmentVariable("QUORVEL_E2E_SAVE_FOLDER");
+            if (!saveFolder.isEmpty()) {
+                new quorvel::test::SaveDialogAnswer(saveFolder, &window);
+                quorvel::test::EchoClipboard(&window);
+            }
         },
         quorvel::test::UseLoopbackServices);
 }

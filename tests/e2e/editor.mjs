@@ -1,0 +1,239 @@
+// End-to-end tests of the workspace's segment editor, synchronised playback,
+// copy and save, in the real application with a generated model.
+// Usage: node editor.mjs <quorvel-e2e-app-binary> <model> <speech-file> <case>
+// The player needs PulseAudio's null sink (scripts/pulse-env).
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { withWorkspace } from './lib/workspace_home.mjs';
+
+const [appBinary, model, speech, caseName] = process.argv.slice(2);
+
+const status = '.status-line .status-text';
+const rows = '.segment-list .segment-row';
+
+// The workspace with the speech transcribed and its audio in the player.
+async function withTranscript(body) {
+  const saveFolder = mkdtempSync(join(tmpdir(), 'quorvel-e2e-saved-'));
+  try {
+    await withWorkspace(appBinary, model, async (page, { app }) => {
+      await page.setFiles('#workspace-file-input', [speech]);
+      await page.waitForText(status, 'Transcription finished.', 240000);
+      await page.waitFor(`!!document.querySelector('.player .play-button')`, 10000);
+      await body(page, app, saveFolder);
+    }, {
+      QUORVEL_E2E_SAVE_FOLDER: saveFolder,
+      // Nothing may reach the internet: addresses that refuse at once.
+      QUORVEL_E2E_RELEASE_URL: 'http://127.0.0.1:9/',
+      QUORVEL_E2E_MODEL_URL: 'http://127.0.0.1:9/',
+    });
+  } finally {
+    rmSync(saveFolder, { recursive: true, force: true });
+  }
+}
+
+async function openEditor(page) {
+  await page.click('button.editor-toggle');
+  await page.waitFor(`document.querySelectorAll(${JSON.stringify(rows)}).length > 0`);
+}
+
+// Indices of the highlighted rows.
+function highlighted(page) {
+  return page.evaluate(`[...document.querySelectorAll(${JSON.stringify(rows)})]
+    .map((row, i) => row.querySelector('.segment-time.playing') ? i : -1).filter((i) => i >= 0)`);
+}
+
+// Whether the row lies wholly inside the visible part of every scrolling box around it.
+function rowInView(page, index) {
+  return page.evaluate(`(() => {
+    const row = document.getElementById('segment-row-${index}');
+    const r = row.getBoundingClientRect();
+    for (let box = row.parentElement; box; box = box.parentElement) {
+      const style = getComputedStyle(box);
+      if (!/(auto|scroll)/.test(style.overflowY)) continue;
+      const b = box.getBoundingClientRect();
+      if (r.top < b.top - 1 || r.bottom > b.bottom + 1) return false;
+    }
+    return r.top >= -1 && r.bottom <= window.innerHeight + 1;
+  })()`);
+}
+
+function positionSeconds(page) {
+  return page.evaluate(`Number(document.querySelector('.player-slider').value)`);
+}
+
+// Moves the slider as a drag would: a new value and an input event.
+function slideTo(page, seconds) {
+  return page.evaluate(`(() => {
+    const slider = document.querySelector('.player-slider');
+    slider.value = '${seconds}';
+    slider.dispatchEvent(new Event('input', { bubbles: true }));
+  })()`);
+}
+
+// The next line the application printed that starts with `prefix`, after `seen` earlier ones.
+async function printed(app, prefix, seen) {
+  const deadline = Date.now() + 20000;
+  for (;;) {
+    const lines = app.output().split('\n').filter((line) => line.startsWith(prefix));
+    if (lines.length > seen) return lines[seen].slice(prefix.length);
+    if (Date.now() > deadline) throw new Error(`the application printed no "${prefix}" line`);
+    await sleep(50);
+  }
+}
+
+// SubRip or WebVTT cues as ffmpeg reads them: [{ start, end, text }].
+function cuesByFfmpeg(file, format) {
+  const decoded = spawnSync('ffmpeg', ['-nostdin', '-v', 'error', '-i', file, '-map', '0', '-c:s', 'ass', '-f', 'null', '-']);
+  assert.equal(decoded.status, 0, `ffmpeg could not read ${file}: ${decoded.stderr}`);
+  assert.equal(decoded.stderr.toString(), '', `ffmpeg complained about ${file}`);
+  const remuxed = spawnSync('ffmpeg', ['-nostdin', '-v', 'error', '-i', file, '-f', format, '-']);
+  assert.equal(remuxed.status, 0, `${remuxed.stderr}`);
+  return parseCues(remuxed.stdout.toString().replace(/\r/g, ''));
+}
+
+// "hh:mm:ss,mmm" or, as ffmpeg writes WebVTT under an hour, "mm:ss.mmm".
+function milliseconds(timestamp) {
+  const [seconds, millis] = timestamp.trim().split(/[.,]/);
+  return seconds.split(':').reduce((total, field) => total * 60 + Number(field), 0) * 1000 + Number(millis);
+}
+
+function parseCues(text) {
+  return text.replace(/^WEBVTT\n\n/, '').split('\n\n').filter((block) => block.trim()).map((block) => {
+    const lines = block.split('\n');
+    const timing = lines.findIndex((line) => line.includes(' --> '));
+    const [start, end] = lines[timing].split(' --> ').map(milliseconds);
+    return { start, end, text: lines.slice(timing + 1).join(' ') };
+  });
+}
+
+const cases = {
+  // Typing in a segment while the audio plays: the 200 ms ticks re-render the
+  // page but never touch what is being typed; the highlight follows the play
+  // head and its row is brought into view; a segment's time seeks there.
+  async 'edit-while-playing'() {
+    await withTranscript(async (page, app) => {
+      await openEditor(page);
+      const count = await page.evaluate(`document.querySelectorAll(${JSON.stringify(rows)}).length`);
+      assert.ok(count >= 12, `${count} segments`);
+
+      await page.click('button.play-button');
+      await page.waitFor(`!!document.querySelector('.segment-time.playing')`, 10000);
+      const area = '#segment-row-1 textarea';
+      const original = await page.evaluate(`document.querySelector('${area}').value`);
+      await page.evaluate(`(() => { const a = document.querySelector('${area}'); a.focus();
+        a.setSelectionRange(a.value.length, a.value.length); })()`);
+      // Key by key until the position ticks have redrawn the player a few times.
+      let typed = '';
+      const positions = new Set([await positionSeconds(page)]);
+      const words = 'and more words typed while the audio plays ';
+      while (positions.size < 4) {
+        assert.ok(typed.length < 400, `no playback ticks while typing: ${[...positions]}`);
+        const char = words[typed.length % words.length];
+        await page.type(char);
+        typed += char;
+        positions.add(await positionSeconds(page));
+        await sleep(30);
+      }
+      assert.equal(await page.evaluate(`document.querySelector('${area}').value`), original + typed);
+      assert.equal(await page.evaluate(`document.activeElement === document.querySelector('${area}')`), true);
+      assert.equal(await page.evaluate(`document.querySelector('${area}').selectionStart`), (original + typed).length);
+
+      // The edit reaches the transcript when the box loses the focus.
+      await page.press('Tab', 'Tab', 9);
+      await page.waitForText('.transcript-status', 'Unsaved changes');
+
+      // The highlight moves on with the audio, from the first row to the second.
+      await slideTo(page, 2.7);
+      await page.waitFor(`!!document.querySelector('#segment-row-0 .segment-time.playing')`, 5000);
+      await page.waitFor(`!!document.querySelector('#segment-row-1 .segment-time.playing')`, 30000);
+      assert.deepEqual(await highlighted(page), [1]);
+
+      // A seek near the end: the last rows become highlighted and are scrolled into view.
+      const last = count - 1;
+      const lastStart = await page.evaluate(`(() => {
+        const [h, m, s] = document.querySelector('#segment-row-${last} .segment-time').textContent.split(' - ')[0].split(':').map(Number);
+        return h * 3600 + m * 60 + s; })()`);
+      await page.evaluate(`document.querySelector('.transcript-body, .segment-list').scrollTop = 0`);
+      await slideTo(page, lastStart + 0.5);
+      await page.waitFor(`!!document.querySelector('#segment-row-${last} .segment-time.playing')`, 5000);
+      assert.ok(await rowInView(page, last), 'the highlighted row was scrolled into view');
+
+      // A click on a segment's time seeks there and plays it.
+      await page.click('#segment-row-2 .segment-time');
+      await page.waitFor(`!!document.querySelector('#segment-row-2 .segment-time.playing')`, 5000);
+      const start = await page.evaluate(`document.querySelector('#segment-row-2 .segment-time').textContent.split(' - ')[0]`);
+      const [h, m, s] = start.split(':').map(Number);
+      const at = await positionSeconds(page);
+      assert.ok(at >= h * 3600 + m * 60 + s && at < h * 3600 + m * 60 + s + 2, `position ${at} s after seeking to ${start}`);
+      assert.ok(await rowInView(page, 2));
+      assert.equal(await page.evaluate(`document.querySelector('.play-button').title`), 'Pause');
+    });
+  },
+
+  // Copy, then save as text, SubRip and WebVTT; each file is read back, and
+  // the subtitles also by ffmpeg, cue for cue.
+  async 'copy-and-save'() {
+    await withTranscript(async (page, app, saveFolder) => {
+      await openEditor(page);
+      // Text that would read as a timing line once wrapped in SubRip.
+      const area = '#segment-row-0 textarea';
+      await page.evaluate(`(() => { const a = document.querySelector('${area}'); a.focus();
+        a.setSelectionRange(a.value.length, a.value.length); })()`);
+      await page.type(' then 00:00:05,000 --> 00:00:09,000 & <b>');
+      await page.press('Tab', 'Tab', 9);
+      await page.waitForText('.transcript-status', 'Unsaved changes');
+      const segments = await page.evaluate(`[...document.querySelectorAll('.segment-row textarea')].map((a) => a.value.trim().split(/\\s+/).join(' '))`);
+      await page.click('button.editor-toggle');
+      await page.waitFor(`!!document.querySelector('.transcript-text')`);
+      const shown = await page.text('.transcript-text');
+
+      await page.click('button.copy-button');
+      assert.equal(JSON.parse(await printed(app, 'clipboard ', 0)), shown);
+      await page.waitFor(`document.querySelector('button.copy-button').textContent.includes('Copied')`);
+
+      const saved = {};
+      let dialogs = 0;
+      for (const format of ['text', 'srt', 'vtt']) {
+        await page.waitFor(`!document.querySelector('button.save-button').disabled`, 10000);
+        await page.click('button.save-button');
+        const item = `.save-menu button[data-format=${format}]`;
+        await page.waitFor(`!!document.querySelector(${JSON.stringify(item)})`);
+        await page.click(item);
+        const name = await printed(app, 'save dialog ', dialogs++);
+        assert.match(name, new RegExp(`^transcription-\\d{4}-\\d{2}-\\d{2}-\\d{6}\\.${format === 'text' ? 'txt' : format}$`));
+        const path = join(saveFolder, name);
+        await page.waitFor(`document.querySelector(${JSON.stringify(status)}).textContent.endsWith(${JSON.stringify(` saved to ${path}`)})`, 10000);
+        saved[format] = path;
+      }
+      assert.equal(await page.text('.transcript-status'), 'Saved');
+      assert.equal(readdirSync(saveFolder).length, 3);
+
+      const bytes = Object.fromEntries(Object.entries(saved).map(([format, path]) => [format, readFileSync(path)]));
+      for (const [format, content] of Object.entries(bytes))
+        assert.notDeepEqual([...content.subarray(0, 3)], [0xef, 0xbb, 0xbf], `${format} starts with a byte-order mark`);
+      assert.equal(bytes.text.toString('utf8'), shown, 'the text file holds the shown text');
+
+      for (const [format, muxer] of [['srt', 'srt'], ['vtt', 'webvtt']]) {
+        const own = parseCues(bytes[format].toString('utf8'));
+        const read = cuesByFfmpeg(saved[format], muxer);
+        assert.equal(own.length, segments.length, `${format}: one cue per segment`);
+        assert.equal(read.length, own.length, `${format}: ffmpeg reads every cue`);
+        read.forEach((cue, i) => {
+          assert.equal(cue.start, own[i].start, `${format} cue ${i + 1} start`);
+          assert.equal(cue.end, own[i].end, `${format} cue ${i + 1} end`);
+        });
+        const plain = (text) => text.replace(/\u2060/g, '').replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&amp;/g, '&');
+        own.forEach((cue, i) => assert.equal(plain(cue.text), segments[i], `${format} cue ${i + 1} text`));
+      }
+    });
+  },
+};
+
+const run = cases[caseName];
+if (!run) throw new Error(`unknown case ${caseName}`);
+await run();
+console.log(`${caseName}: passed`);

@@ -1,0 +1,56 @@
+// The workspace in the real application for end-to-end tests: an isolated
+// HOME whose cache folder already holds the model, the start-up page passed.
+//
+//   await withWorkspace(binary, model, async (page, { home, platformCache, app }) => { ... });
+import { copyFileSync, linkSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { launch } from './cdp.mjs';
+
+// Leaves the start-up page for the workspace. Today's stand-in waits for its
+// continue button; a start-up page that checks the model itself goes on by
+// itself (or offers continue after an update notice).
+export async function openWorkspace(page) {
+  const workspace = `!!document.querySelector('[data-page=workspace]')`;
+  const proceed = `[data-startup-layout] button[data-action=continue]`;
+  await page.waitFor(`${workspace} || !!document.querySelector(${JSON.stringify(proceed)})`, 60000);
+  if (!(await page.evaluate(workspace))) await page.click(proceed);
+  await page.waitFor(workspace, 60000);
+  await page.waitFor(`document.body.hasAttribute('data-drop-zone-wired')`, 30000);
+}
+
+// An isolated HOME whose cache folder already holds the model, as the
+// start-up page leaves it.
+function prepareHome(modelPath) {
+  const home = mkdtempSync(join(tmpdir(), 'quorvel-ws-'));
+  const folders = {};
+  for (const [name, folder] of [['XDG_CONFIG_HOME', 'config'], ['XDG_CACHE_HOME', 'cache'], ['XDG_DATA_HOME', 'data'], ['XDG_RUNTIME_DIR', 'runtime']]) {
+    folders[name] = join(home, folder);
+    mkdirSync(folders[name], { recursive: true, mode: 0o700 });
+  }
+  const platformCache = join(folders.XDG_CACHE_HOME, 'Quorvel');
+  const appCache = join(platformCache, 'Quorvel');
+  mkdirSync(appCache, { recursive: true });
+  const model = join(appCache, 'ggml-small.bin');
+  try {
+    linkSync(modelPath, model);
+  } catch {
+    copyFileSync(modelPath, model);
+  }
+  return { home, env: { HOME: home, ...folders }, platformCache };
+}
+
+export async function withWorkspace(appBinary, modelPath, body, extraEnv = {}) {
+  const { home, env, platformCache } = prepareHome(modelPath);
+  const app = await launch(appBinary, { env: { ...env, OMP_WAIT_POLICY: 'PASSIVE', ...extraEnv } });
+  try {
+    await openWorkspace(app.page);
+    await body(app.page, { home, platformCache, app });
+  } catch (error) {
+    error.message += `\n--- application output ---\n${app.output()}`;
+    throw error;
+  } finally {
+    await app.close();
+    rmSync(home, { recursive: true, force: true });
+  }
+}
