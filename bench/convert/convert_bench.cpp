@@ -5,6 +5,7 @@
 //
 //   quorvel_convert_bench [--runs N]     N pairs (default 5)
 #include "app/components/audio_converter.h"
+#include "bench/support/bench_main.h"
 #include "bench/support/child_process.h"
 #include "bench/support/paired_runs.h"
 
@@ -14,7 +15,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -63,12 +63,5 @@ int Compare(int runs) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    try {
-        int runs = 5;
-        if (argc == 3 && std::string(argv[1]) == "--runs") runs = std::max(1, std::atoi(argv[2]));
-        return quorvel::Compare(runs);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
+    return quorvel::bench::RunBenchmark(argc, argv, 5, quorvel::Compare);
 }

@@ -10,6 +10,7 @@
 //
 //   quorvel_import_bench [--runs N]     N pairs (default 5)
 #include "app/components/import_copier.h"
+#include "bench/support/bench_main.h"
 #include "bench/support/child_process.h"
 #include "bench/support/paired_runs.h"
 #include "platform/ui/component.h"
@@ -25,7 +26,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -171,16 +171,8 @@ int Compare(int runs) {
 }  // namespace quorvel
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    quorvel::bench::UseOffscreenWebView();
     quorvel::platform::WebViewHost::RegisterScheme();
     QApplication app(argc, argv);
-    try {
-        int runs = 5;
-        if (argc == 3 && std::string(argv[1]) == "--runs") runs = std::max(1, std::atoi(argv[2]));
-        return quorvel::Compare(runs);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
+    return quorvel::bench::RunBenchmark(argc, argv, 5, quorvel::Compare);
 }

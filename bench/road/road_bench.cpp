@@ -8,6 +8,7 @@
 //
 //   quorvel_road_bench [--runs N]     N pairs (default 3)
 #include "app/components/audio_converter.h"
+#include "bench/support/bench_main.h"
 #include "bench/support/child_process.h"
 #include "bench/support/paired_runs.h"
 #include "bench/support/whisper_cli.h"
@@ -19,7 +20,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -84,13 +84,4 @@ int Compare(int runs) {
 }  // namespace
 }  // namespace quorvel
 
-int main(int argc, char** argv) {
-    try {
-        int runs = 3;
-        if (argc == 3 && std::string(argv[1]) == "--runs") runs = std::max(1, std::atoi(argv[2]));
-        return quorvel::Compare(runs);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
-}
+int main(int argc, char** argv) { return quorvel::bench::RunBenchmark(argc, argv, 3, quorvel::Compare); }

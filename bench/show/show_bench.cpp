@@ -16,6 +16,7 @@
 #include "app/components/audio_converter.h"
 #include "app/components/transcribe.h"
 #include "app/file_saver.h"
+#include "bench/support/bench_main.h"
 #include "bench/support/paired_runs.h"
 #include "bench/transcript_fixture.h"
 #include "core/application_files.h"
@@ -39,12 +40,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <exception>
 #include <optional>
 #include <stdexcept>
 
@@ -223,16 +222,8 @@ int Measure(int runs) {
 }  // namespace quorvel
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    quorvel::bench::UseOffscreenWebView();
     quorvel::platform::WebViewHost::RegisterScheme();
     QApplication app(argc, argv);
-    try {
-        int runs = 7;
-        if (argc == 3 && std::string(argv[1]) == "--runs") runs = std::max(1, std::atoi(argv[2]));
-        return quorvel::Measure(runs);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
+    return quorvel::bench::RunBenchmark(argc, argv, 7, quorvel::Measure);
 }

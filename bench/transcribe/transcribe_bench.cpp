@@ -10,6 +10,7 @@
 //
 //   quorvel_transcribe_bench [--runs N]          compare, N pairs (default 5)
 //   quorvel_transcribe_bench --ours MODEL SPEECH  one transcription by the service
+#include "bench/support/bench_main.h"
 #include "bench/support/child_process.h"
 #include "bench/support/paired_runs.h"
 #include "bench/support/whisper_cli.h"
@@ -25,7 +26,6 @@
 
 #include <QCoroTask>
 
-#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -114,13 +114,7 @@ int Compare(const std::string& self, int runs) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    try {
-        if (arguments.size() == 4 && arguments[1] == "--ours") return quorvel::TranscribeOnce(arguments[2], arguments[3]);
-        int runs = 5;
-        if (arguments.size() == 3 && arguments[1] == "--runs") runs = std::max(1, arguments[2].toInt());
-        return quorvel::Compare(QCoreApplication::applicationFilePath().toStdString(), runs);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
+    if (arguments.size() == 4 && arguments[1] == "--ours") return quorvel::TranscribeOnce(arguments[2], arguments[3]);
+    const auto self = QCoreApplication::applicationFilePath().toStdString();
+    return quorvel::bench::RunBenchmark(argc, argv, 5, [&self](int runs) { return quorvel::Compare(self, runs); });
 }
