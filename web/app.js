@@ -11,7 +11,10 @@
       const zone = target && target.closest(`#${CSS.escape(zoneId)}`);
       if (zone) return { zone, inputId };
     }
-    return null;
+    // After a reload (a replaced renderer) this script starts empty, but the
+    // page does not wire its zone again: such a zone names its input itself.
+    const named = target && target.closest('[data-file-input]');
+    return named ? { zone: named, inputId: named.dataset.fileInput } : null;
   }
 
   function hasFiles(event) {

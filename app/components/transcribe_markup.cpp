@@ -54,7 +54,10 @@ void Transcribe::RenderInputPanel(HtmlBuilder& html) {
     html.Markup(TrustedMarkup("<h2 id=\"input-title\">Audio</h2>"));
     html.Open("div").Attr("class", "input-stack");
 
-    html.Open("div").Attr("id", texts::DropZoneElementId).Attr("class", busy ? "drop-zone disabled" : "drop-zone");
+    // The zone also names its input, for a page reloaded after its renderer
+    // was replaced: the wiring is done once per page object.
+    html.Open("div").Attr("id", texts::DropZoneElementId).Attr("class", busy ? "drop-zone disabled" : "drop-zone")
+        .Attr("data-file-input", texts::FileInputElementId);
     html.Open("input").Attr("type", "file").Attr("id", texts::FileInputElementId).Attr("accept", FileAccept)
         .Attr("class", "file-input").Attr("aria-label", "Choose an audio or video file")
         .OnChange([this](const platform::UiEvent& event) { return OnInputFileChange(event); })

@@ -9,6 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { withWorkspace as withWorkspaceOf } from './lib/workspace_home.mjs';
+import { rendererPids } from './lib/cdp.mjs';
 
 const [appBinary, modelPath, fixtures, caseName] = process.argv.slice(2);
 
@@ -60,6 +61,26 @@ function expectOnlyConvertedAudio(platformCache) {
   assert.match(files[0], /^converted-16k-[0-9a-f-]{36}\.wav$/);
 }
 
+// Drops the MP3 on the zone as the desktop would, and waits for its transcript.
+async function dropAndTranscribe(page) {
+  const bytes = readFileSync(join(fixtures, 'speech.mp3')).toString('base64');
+  await page.evaluate(`(() => {
+    const bytes = Uint8Array.from(atob(${JSON.stringify(bytes)}), (c) => c.charCodeAt(0));
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([bytes], 'dropped speech.mp3', { type: 'audio/mpeg' }));
+    const zone = document.getElementById('workspace-drop-zone');
+    const options = { bubbles: true, cancelable: true, dataTransfer: transfer };
+    zone.dispatchEvent(new DragEvent('dragover', options));
+    window.__highlighted = zone.classList.contains('drag-over');
+    window.__dropAllowed = !zone.dispatchEvent(new DragEvent('drop', options));
+  })()`);
+  assert.equal(await page.evaluate('window.__highlighted'), true, 'the zone shows the drag');
+  assert.equal(await page.evaluate('window.__dropAllowed'), true, 'the web view does not open the file');
+  await waitForStatus(page, DONE);
+  await expectTranscriptShown(page);
+  assert.equal(await page.evaluate(`document.getElementById('workspace-drop-zone').classList.contains('drag-over')`), false);
+}
+
 async function pickAndTranscribe(file) {
   await withWorkspace(async (page, { platformCache }) => {
     const seen = await watchPhases(page);
@@ -85,23 +106,25 @@ const cases = {
   // A file dropped on the drop zone reaches the page like a pick.
   async drop() {
     await withWorkspace(async (page, { platformCache }) => {
-      const bytes = readFileSync(join(fixtures, 'speech.mp3')).toString('base64');
-      await page.evaluate(`(() => {
-        const bytes = Uint8Array.from(atob(${JSON.stringify(bytes)}), (c) => c.charCodeAt(0));
-        const transfer = new DataTransfer();
-        transfer.items.add(new File([bytes], 'dropped speech.mp3', { type: 'audio/mpeg' }));
-        const zone = document.getElementById('workspace-drop-zone');
-        const options = { bubbles: true, cancelable: true, dataTransfer: transfer };
-        zone.dispatchEvent(new DragEvent('dragover', options));
-        window.__highlighted = zone.classList.contains('drag-over');
-        window.__dropAllowed = !zone.dispatchEvent(new DragEvent('drop', options));
-      })()`);
-      assert.equal(await page.evaluate('window.__highlighted'), true, 'the zone shows the drag');
-      assert.equal(await page.evaluate('window.__dropAllowed'), true, 'the web view does not open the file');
-      await waitForStatus(page, DONE);
-      await expectTranscriptShown(page);
-      assert.equal(await page.evaluate(`document.getElementById('workspace-drop-zone').classList.contains('drag-over')`), false);
+      await dropAndTranscribe(page);
       expectOnlyConvertedAudio(platformCache);
+    });
+  },
+
+  // The drop zone still works after the page was reloaded in a new renderer.
+  async 'drop-after-renderer-crash'() {
+    await withWorkspace(async (page, { app }) => {
+      const renderers = rendererPids(app.child.pid);
+      assert.equal(renderers.length, 1, `one renderer process: ${renderers}`);
+      process.kill(renderers[0], 'SIGKILL');
+      const deadline = Date.now() + 30000;
+      while (!/renderer process (crashed|was killed)/.test(app.output())) {
+        if (Date.now() > deadline) throw new Error('the crash was not noticed');
+        await sleep(50);
+      }
+      const reloaded = await app.reconnect();
+      await reloaded.waitFor(`!!document.querySelector('#workspace-drop-zone')`, 30000);
+      await dropAndTranscribe(reloaded);
     });
   },
 
