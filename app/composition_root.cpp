@@ -30,11 +30,15 @@ namespace {
 using namespace std::chrono_literals;
 
 void ConfigureFonts(const platform::FileSystem& fileSystem) {
-    const auto path = QDir(fileSystem.PackageDirectory()).filePath(QString::fromUtf8(AppFontFileName));
-    const int id = QFontDatabase::addApplicationFont(path);
-    const auto families = QFontDatabase::applicationFontFamilies(id);
-    if (id < 0 || families.isEmpty()) throw FileNotFound("No usable font at " + path.toStdString() + ".");
-    QFont::insertSubstitution(QString::fromUtf8(AppFontAlias), families.constFirst());
+    QString family;
+    for (const char* name : AppFontFileNames) {
+        const auto path = QDir(fileSystem.PackageDirectory()).filePath(QString::fromUtf8(name));
+        const int id = QFontDatabase::addApplicationFont(path);
+        const auto families = QFontDatabase::applicationFontFamilies(id);
+        if (id < 0 || families.isEmpty()) throw FileNotFound("No usable font at " + path.toStdString() + ".");
+        family = families.constFirst();
+    }
+    QFont::insertSubstitution(QString::fromUtf8(AppFontAlias), family);
 }
 
 }  // namespace

@@ -15,8 +15,10 @@
 
 namespace quorvel {
 
-// The one font packaged with the application, and the family alias it is known by.
-inline constexpr auto AppFontFileName = "DejaVuSans.ttf";
+// The one font packaged with the application, in its regular and bold faces
+// (headings keep their weight without the font on the system), and the
+// family alias it is known by.
+inline constexpr const char* AppFontFileNames[] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
 inline constexpr auto AppFontAlias = "QuorvelSans";
 
 // The release service this build asks for newer versions.

@@ -14,6 +14,8 @@
 
 #include <gmock/gmock.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QTemporaryDir>
 
@@ -124,10 +126,18 @@ TEST_F(CompositionRootTest, OverridesReplaceTheShippedServices) {
     EXPECT_EQ(app.Services().GetRequiredService<update::ReleaseManagerOptions>(), options);
 }
 
-TEST_F(CompositionRootTest, MissingFontStopsTheComposition) {
-    QTemporaryDir emptyPackage;
-    const platform::FileSystem withoutFont(cache_.path(), emptyPackage.path());
-    EXPECT_THROW(CompositionRoot::CreateApplicationHost(withoutFont), FileNotFound);
+TEST_F(CompositionRootTest, AMissingFaceStopsTheComposition) {
+    // No face at all, then the regular face without the bold one.
+    for (const int packaged : {0, 1}) {
+        SCOPED_TRACE(packaged);
+        QTemporaryDir package;
+        for (int i = 0; i < packaged; ++i) {
+            const auto name = QString::fromUtf8(AppFontFileNames[i]);
+            ASSERT_TRUE(QFile::copy(QDir(QUORVEL_PACKAGE_DIR).filePath(name), package.filePath(name)));
+        }
+        const platform::FileSystem incomplete(cache_.path(), package.path());
+        EXPECT_THROW(CompositionRoot::CreateApplicationHost(incomplete), FileNotFound);
+    }
 }
 
 }  // namespace

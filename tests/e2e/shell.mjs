@@ -101,6 +101,32 @@ const cases = {
     });
   },
 
+  // Headings are bold in the packaged font's own bold face, with no font on
+  // the system (fontconfig sees none): real bold text is wider than regular.
+  async 'bold-headings'() {
+    const folder = mkdtempSync(join(tmpdir(), 'quorvel-e2e-fonts-'));
+    const config = join(folder, 'fonts.conf');
+    writeFileSync(config, `<?xml version="1.0"?>\n<fontconfig><cachedir>${folder}</cachedir></fontconfig>\n`);
+    try {
+      await withApp(appBinary, { env: { FONTCONFIG_FILE: config } }, async (page) => {
+        await page.waitFor(`!!document.querySelector(${JSON.stringify(startupPage)} + ' h1')`);
+        const widths = JSON.parse(await page.evaluate(`(() => {
+          const heading = getComputedStyle(document.querySelector('h1'));
+          const context = document.createElement('canvas').getContext('2d');
+          const width = (weight) => {
+            context.font = weight + ' 40px ' + heading.fontFamily;
+            return context.measureText('Quorvel heading').width;
+          };
+          return JSON.stringify({ weight: heading.fontWeight, bold: width('bold'), regular: width('normal') });
+        })()`));
+        assert.equal(widths.weight, '700');
+        assert.ok(widths.bold > widths.regular * 1.05, `bold ${widths.bold} against regular ${widths.regular}`);
+      });
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
+  },
+
   // The menu's About opens the About page from the workspace (not during
   // start-up), and its button returns to the workspace.
   async 'about-menu'() {
