@@ -24,9 +24,13 @@ int Program::Run(int argc, char** argv, const std::function<void(QMainWindow&)>&
     // ever shows the packaged page, and every other request is blocked.
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    // Qt WebEngine describes its graphics context at every start; QT_LOGGING_RULES
-    // can still ask for it.
+    // Qt WebEngine describes its graphics context at every start, and Chromium
+    // logs its own passing trouble (a GPU context it retries); neither means
+    // anything to the user. QT_LOGGING_RULES and a --log-level of one's own in
+    // QTWEBENGINE_CHROMIUM_FLAGS bring them back.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+    if (const auto flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"); !flags.contains("--log-level"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --log-level=3").trimmed());
     platform::WebViewHost::RegisterScheme();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(AppFolderName));

@@ -155,6 +155,18 @@ export function rendererPids(pid) {
   return [...parents].filter(([, parent]) => parents.get(parent) === pid).map(([p]) => p);
 }
 
+// A fresh HOME with its XDG folders, as a user's login gives them; the
+// caller removes `home`.
+export function isolatedHome() {
+  const home = mkdtempSync(join(tmpdir(), 'quorvel-e2e-'));
+  const folders = { HOME: home };
+  for (const [name, folder] of [['XDG_CONFIG_HOME', 'config'], ['XDG_CACHE_HOME', 'cache'], ['XDG_DATA_HOME', 'data'], ['XDG_RUNTIME_DIR', 'runtime']]) {
+    folders[name] = join(home, folder);
+    mkdirSync(folders[name], { recursive: true, mode: 0o700 });
+  }
+  return { home, folders };
+}
+
 // Connects to the page target and waits until the UI has rendered.
 async function connectPage(port, exited) {
   const target = await until('the page target', async () => {
@@ -175,18 +187,12 @@ async function connectPage(port, exited) {
 // ({ home, XDG_CACHE_HOME, ... }), e.g. to place files in the cache.
 export async function launch(binary, { env = {}, args = [], prepare } = {}) {
   const port = await freePort();
-  const home = mkdtempSync(join(tmpdir(), 'quorvel-e2e-'));
-  const xdg = {};
-  for (const [name, folder] of [['XDG_CONFIG_HOME', 'config'], ['XDG_CACHE_HOME', 'cache'], ['XDG_DATA_HOME', 'data'], ['XDG_RUNTIME_DIR', 'runtime']]) {
-    xdg[name] = join(home, folder);
-    mkdirSync(xdg[name], { recursive: true, mode: 0o700 });
-  }
-  if (prepare) await prepare({ home, ...xdg });
+  const { home, folders } = isolatedHome();
+  if (prepare) await prepare({ home, ...folders });
   const child = spawn(binary, args, {
     env: {
       ...process.env,
-      HOME: home,
-      ...xdg,
+      ...folders,
       QT_QPA_PLATFORM: 'offscreen',
       QTWEBENGINE_DISABLE_SANDBOX: '1',
       QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
@@ -204,6 +210,7 @@ export async function launch(binary, { env = {}, args = [], prepare } = {}) {
     child,
     home,
     output: () => output.join(''),
+    exited: () => exited,
     page: null,
     async close() {
       if (app.page) app.page.socket.close();

@@ -1,0 +1,203 @@
+// End-to-end tests of the application as a desktop window under a real X
+// server (Xvfb), for what the offscreen platform cannot show: Qt's own menus,
+// the Quit shortcut, the frames on screen at start and a quiet standard error.
+// Usage: node desktop.mjs <quorvel-binary> <case>
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { rmSync } from 'node:fs';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { isolatedHome, launch } from './lib/cdp.mjs';
+import { Image, startXServer } from './lib/xserver.mjs';
+
+const [appBinary, caseName] = process.argv.slice(2);
+
+// Without a window manager the window opens at the screen's corner.
+const window = { width: 1000, height: 700 };
+const page = [32, 32, 32];
+const white = [255, 255, 255];
+const same = (a, b) => a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
+
+// WCAG 2 relative luminance and contrast ratio.
+function luminance([r, g, b]) {
+  const linear = (c) => (c / 255 <= 0.04045 ? c / 255 / 12.92 : ((c / 255 + 0.055) / 1.055) ** 2.4);
+  return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+}
+const contrast = (a, b) => {
+  const [dark, light] = [luminance(a), luminance(b)].sort((x, y) => x - y);
+  return (light + 0.05) / (dark + 0.05);
+};
+
+// The background of an area (its commonest colour) and the contrast of its
+// strongest text pixel against it.
+function textContrast(image, x0, y0, x1, y1) {
+  const counts = new Map();
+  for (let y = y0; y < y1; y++)
+    for (let x = x0; x < x1; x++) {
+      const key = image.pixel(x, y).join(',');
+      counts.set(key, (counts.get(key) ?? 0) + 1);
+    }
+  const background = [...counts].sort((a, b) => b[1] - a[1])[0][0].split(',').map(Number);
+  let best = 1;
+  for (const key of counts.keys()) best = Math.max(best, contrast(background, key.split(',').map(Number)));
+  return { background, contrast: best };
+}
+
+// Pixels of the page below the menu bar that are not the page background: its text.
+function pageInk(image) {
+  let ink = 0;
+  for (let y = 40; y < image.height; y += 2)
+    for (let x = 0; x < image.width; x += 2) if (!same(image.pixel(x, y), page) && !same(image.pixel(x, y), white)) ink++;
+  return ink;
+}
+
+async function until(what, check, timeoutMs = 30000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+async function withXServer(body) {
+  const x = await startXServer();
+  try {
+    await body(x);
+  } finally {
+    await x.close();
+  }
+}
+
+const onX = (x) => ({ env: { QT_QPA_PLATFORM: 'xcb', DISPLAY: x.display } });
+const windowShot = (x) => x.screenshot(0, 0, window.width, window.height);
+// The first page is on screen and has settled (unchanged over half a second).
+async function pageOnScreen(x) {
+  let previous = null;
+  let unchanged = 0;
+  await until('the first page on screen', async () => {
+    const shot = await windowShot(x);
+    unchanged = previous && previous.data.equals(shot.data) ? unchanged + 1 : 0;
+    previous = shot;
+    return pageInk(shot) > 200 && unchanged >= 5;
+  }, 90000);
+}
+// A click on an empty part of the page gives the window the keyboard focus.
+const focusPage = (x) => x.xdotool('mousemove', String(window.width - 20), String(window.height - 20), 'click', '1');
+
+const cases = {
+  // The menu bar and its menus are dark, with text at 4.5:1 or more.
+  async 'menu-contrast'() {
+    await withXServer(async (x) => {
+      const app = await launch(appBinary, onX(x));
+      try {
+        await pageOnScreen(x);
+        const bar = textContrast(await x.screenshot(0, 0, 200, 18), 0, 0, 200, 18);
+        assert.ok(luminance(bar.background) < 0.05, `menu bar background ${bar.background}`);
+        assert.ok(bar.contrast >= 4.5, `menu bar text contrast ${bar.contrast.toFixed(2)}`);
+
+        const before = await windowShot(x);
+        x.xdotool('mousemove', '20', '8', 'click', '1');
+        const menu = await until('the application menu to open', async () => {
+          const after = await windowShot(x);
+          let [left, top, right, bottom] = [Infinity, Infinity, -1, -1];
+          for (let y = 22; y < 300; y++)
+            for (let px = 0; px < 400; px++)
+              if (!same(after.pixel(px, y), before.pixel(px, y))) {
+                [left, top] = [Math.min(left, px), Math.min(top, y)];
+                [right, bottom] = [Math.max(right, px), Math.max(bottom, y)];
+              }
+          return right - left > 50 && bottom - top > 20 && { after, left, top, right, bottom };
+        });
+        // Inside the menu's frame.
+        const items = textContrast(menu.after, menu.left + 3, menu.top + 3, menu.right - 2, menu.bottom - 2);
+        assert.ok(luminance(items.background) < 0.05, `menu background ${items.background}`);
+        assert.ok(items.contrast >= 4.5, `menu text contrast ${items.contrast.toFixed(2)}`);
+      } finally {
+        await app.close();
+      }
+    });
+  },
+
+  // Ctrl+Q quits, with the web page holding the focus.
+  async 'quit-shortcut'() {
+    await withXServer(async (x) => {
+      const app = await launch(appBinary, onX(x));
+      try {
+        await pageOnScreen(x);
+        focusPage(x);
+        x.xdotool('key', 'ctrl+q');
+        const exit = await until('the application to quit', () => app.exited(), 20000);
+        assert.deepEqual(exit, { code: 0, signal: null });
+      } finally {
+        await app.close();
+      }
+    });
+  },
+
+  // From the first frame the window shows on, every pixel is the page
+  // background, or already what the first page shows there.
+  async 'start-frames'() {
+    await withXServer(async (x) => {
+      const frames = [];
+      let stable = 0;
+      const recording = x.record(0, 0, window.width, window.height, (image) => {
+        const previous = frames.at(-1);
+        stable = previous && previous.data.equals(image.data) ? stable + 1 : 0;
+        if (stable === 0) frames.push(new Image(image.width, image.height, Buffer.from(image.data)));
+      });
+      let app;
+      try {
+        app = await launch(appBinary, onX(x));
+        await until('the first page to stay on screen', () => frames.length > 1 && stable > 10 && pageInk(frames.at(-1)) > 200, 90000);
+      } finally {
+        await recording.stop();
+        await app?.close();
+      }
+      const final = frames.at(-1);
+      assert.ok(same(frames[0].pixel(window.width / 2, window.height / 2), white), 'the recording began before the window');
+      for (const [n, frame] of frames.entries()) {
+        for (let y = 0; y < final.height; y += 3)
+          for (let px = 0; px < final.width; px += 3) {
+            const seen = frame.pixel(px, y);
+            if (!same(seen, white) && !same(seen, page) && !same(seen, final.pixel(px, y)))
+              assert.fail(`distinct frame ${n} of ${frames.length} shows RGB ${seen} at ${px}, ${y}`);
+          }
+      }
+    });
+  },
+
+  // A normal launch, through its first page to Ctrl+Q, writes nothing to
+  // standard error; as root, Chromium's notice that its sandbox is off may stay.
+  async 'quiet-start'() {
+    await withXServer(async (x) => {
+      const { home, folders } = isolatedHome();
+      const env = { PATH: process.env.PATH, LANG: 'C.UTF-8', ...folders, DISPLAY: x.display };
+      const child = spawn(appBinary, [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+      let stderr = '';
+      child.stderr.on('data', (d) => { stderr += d; });
+      let exit = null;
+      child.once('exit', (code, signal) => { exit = { code, signal }; });
+      try {
+        await pageOnScreen(x);
+        focusPage(x);
+        x.xdotool('key', 'ctrl+q');
+        assert.deepEqual(await until('the application to quit', () => exit, 20000), { code: 0, signal: null });
+      } finally {
+        if (!exit) child.kill('SIGKILL');
+        rmSync(home, { recursive: true, force: true });
+      }
+      const allowed = process.getuid() === 0 ? ['Sandboxing disabled by user.'] : [];
+      // Without a network here, the update check and the model download say so:
+      // warnings that mean something stay.
+      const offline = (line) => /^quorvel\.(update\.http|startup): .*Could not resolve host/.test(line);
+      const lines = stderr.split('\n').filter((line) => line.trim() && !allowed.includes(line.trim()) && !offline(line));
+      assert.deepEqual(lines, [], `standard error:\n${stderr}`);
+    });
+  },
+};
+
+const run = cases[caseName];
+if (!run) throw new Error(`unknown case ${caseName}`);
+await run();
+console.log(`${caseName}: passed`);

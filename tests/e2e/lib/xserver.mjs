@@ -1,0 +1,80 @@
+// A private X server (Xvfb) for the tests that only a real X server can show:
+// Qt's own menus, key shortcuts, and what reaches the screen frame by frame.
+// Screenshots and recordings come from ffmpeg's x11grab as raw RGB; xdotool
+// drives mouse and keyboard. The root window is white, so a window that
+// shows nothing yet is told apart from one painted black.
+import { execFile, execFileSync, spawn } from 'node:child_process';
+import { promisify } from 'node:util';
+
+const run = promisify(execFile);
+
+// An RGB image; pixel(x, y) gives [r, g, b].
+export class Image {
+  constructor(width, height, data) {
+    Object.assign(this, { width, height, data });
+  }
+
+  pixel(x, y) {
+    const i = (y * this.width + x) * 3;
+    return [this.data[i], this.data[i + 1], this.data[i + 2]];
+  }
+}
+
+export async function startXServer({ width = 1280, height = 800 } = {}) {
+  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp', '-wr'], {
+    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+  });
+  let log = '';
+  server.stderr.on('data', (d) => { log += d; });
+  const number = await new Promise((resolve, reject) => {
+    let text = '';
+    server.stdio[3].on('data', (d) => {
+      text += d;
+      if (text.includes('\n')) resolve(text.trim());
+    });
+    server.once('exit', (code) => reject(new Error(`Xvfb exited (${code}): ${log}`)));
+    server.once('error', reject);
+  });
+  const display = `:${number}`;
+  const env = { ...process.env, DISPLAY: display };
+  const grabArgs = (x, y, w, h) => ['-loglevel', 'error', '-f', 'x11grab', '-draw_mouse', '0', '-video_size', `${w}x${h}`];
+  return {
+    display,
+    async screenshot(x, y, w, h) {
+      const { stdout } = await run('ffmpeg', [...grabArgs(x, y, w, h), '-i', `${display}.0+${x},${y}`, '-frames:v', '1',
+        '-f', 'rawvideo', '-pix_fmt', 'rgb24', 'pipe:1'], { encoding: 'buffer', maxBuffer: w * h * 3 + 1024, env });
+      return new Image(w, h, stdout);
+    },
+    // Calls onFrame(image) for every frame of the area until stop() is called.
+    record(x, y, w, h, onFrame, framerate = 60) {
+      const grabber = spawn('ffmpeg', [...grabArgs(x, y, w, h), '-framerate', String(framerate), '-i', `${display}.0+${x},${y}`,
+        '-f', 'rawvideo', '-pix_fmt', 'rgb24', 'pipe:1'], { stdio: ['ignore', 'pipe', 'inherit'], env });
+      const size = w * h * 3;
+      let chunks = [];
+      let length = 0;
+      grabber.stdout.on('data', (chunk) => {
+        chunks.push(chunk);
+        length += chunk.length;
+        if (length < size) return;
+        let pending = Buffer.concat(chunks, length);
+        for (; pending.length >= size; pending = pending.subarray(size)) onFrame(new Image(w, h, pending.subarray(0, size)));
+        chunks = pending.length ? [pending] : [];
+        length = pending.length;
+      });
+      const ended = new Promise((resolve) => grabber.once('exit', resolve));
+      return {
+        async stop() {
+          grabber.kill('SIGINT');
+          await ended;
+        },
+      };
+    },
+    xdotool(...args) {
+      return execFileSync('xdotool', args, { env, encoding: 'utf8' });
+    },
+    async close() {
+      server.kill('SIGTERM');
+      await new Promise((resolve) => (server.exitCode !== null ? resolve() : server.once('exit', resolve)));
+    },
+  };
+}
