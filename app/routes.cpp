@@ -8,6 +8,7 @@
 #include "app/components/startup_layout.h"
 #include "app/components/transcribe.h"
 #include "app/startup/startup.h"
+#include "app/startup/updates.h"
 
 namespace quorvel::components {
 
@@ -25,6 +26,7 @@ platform::RouteTable Routes::Table(const platform::PageServices& page) {
         .AddPage(StartupRoute, [&page] { return std::make_shared<Startup>(page); })
         .AddPage(WorkspaceRoute, [&page] { return std::make_shared<Transcribe>(page); })
         .AddPage(AboutRoute, [&page] { return std::make_shared<About>(page); })
+        .AddPage(UpdatesRoute, [&page] { return std::make_shared<Updates>(page); })
         .SetNotFound([] { return std::make_shared<NotFound>(); })
         .SetFocusSelector(FocusSelector);
     return routes;

@@ -2,7 +2,8 @@
 // application, against a loopback release service and model server.
 // Usage: node startup.mjs <quorvel-e2e-app-binary> <case>
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, readdirSync, rmSync, statSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
@@ -53,25 +54,20 @@ const cases = {
     });
   },
 
-  // A newer release stops start-up: its link goes to the launcher, and
-  // continuing opens the workspace with the model already there.
-  async 'update-offered'() {
+  // The menu's update command shows the Updates page with a fresh check,
+  // and its return button goes back to the workspace.
+  async 'updates-menu'() {
     await withServices(async ({ scratch, release, launch }) => {
-      const releaseService = await release({ version: '9.9.9', release: { linkLabel: 'Get 9.9.9', changelog: '<b>bold</b> notes' } });
-      const app = await launch({ release: releaseService, model: sparseModel(scratch) });
-      await app.page.waitForText('p.release-headline', 'Version 9.9.9 is available for Linux (x64).');
-      await app.page.waitForText('div.release-notes-text', '<b>bold</b> notes');
-      assert.equal(await app.page.evaluate(`document.activeElement?.tagName`), 'H1');
-      await app.page.click('section.release-panel button.primary');
-      const opened = 'launcher opened https://downloads.quorvel.example/quorvel-9.9.9.deb';
-      const deadline = Date.now() + 10000;
-      while (!app.output().includes(opened)) {
-        if (Date.now() > deadline) throw new Error(`the launcher was not asked:\n${app.output()}`);
-        await new Promise((r) => setTimeout(r, 50));
-      }
-      await app.page.waitFor(`!document.querySelector('section.release-panel button.primary').disabled`);
-      assert.equal(await app.page.evaluate(`!!document.querySelector('div.release-notice')`), false);
-      await app.page.click('section.release-panel button.secondary');
+      const fifo = join(scratch, 'menu');
+      execFileSync('mkfifo', [fifo]);
+      const releaseService = await release();
+      const app = await launch({ release: releaseService, model: sparseModel(scratch), env: { QUORVEL_E2E_MENU_FIFO: fifo } });
+      await workspaceShown(app.page);
+      assert.equal(releaseService.requests.length, 1);
+      writeFileSync(fifo, 'quorvel.action.check-for-updates\n');
+      await app.page.waitFor(`location.pathname === '/updates' && !!document.querySelector('[data-main-layout] section.release-panel')`, 30000);
+      assert.equal(releaseService.requests.length, 2, 'a fresh check');
+      await app.page.click('button[data-action=return]');
       await workspaceShown(app.page);
     });
   },

@@ -7,6 +7,7 @@
 #include "app/components/transcribe.h"
 #include "app/routes.h"
 #include "app/startup/startup.h"
+#include "app/startup/updates.h"
 #include "platform/ui/router.h"
 #include "startup_fakes.h"
 #include "support/ui/test_page_services.h"
@@ -75,6 +76,7 @@ TEST_F(RoutesTest, EveryRouteShowsItsPageInItsLayout) {
         {StartupRoute, typeid(Startup), typeid(StartupLayout), StartupLayout::Marker},
         {WorkspaceRoute, typeid(Transcribe), typeid(MainLayout), MainLayout::Marker},
         {AboutRoute, typeid(About), typeid(MainLayout), MainLayout::Marker},
+        {UpdatesRoute, typeid(Updates), typeid(MainLayout), MainLayout::Marker},
         {"/no/such/page", typeid(NotFound), typeid(MainLayout), MainLayout::Marker},
     };
     for (const auto& c : cases) {
@@ -142,6 +144,7 @@ TEST_F(RoutesTest, MenuCommandsNavigateFromMainLayoutWithAHistoryEntryEach) {
     AppMenuCommands::RequestUpdateCheck();
     ui_.Settle();
     EXPECT_EQ(Path(), QStringLiteral("updates"));
+    EXPECT_EQ(PageType(), std::type_index(typeid(Updates)));
 
     EXPECT_THAT(history_, ::testing::ElementsAre("about", "updates"));
     EXPECT_EQ(router_->CurrentLayout(), layout);
