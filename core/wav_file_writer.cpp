@@ -11,6 +11,10 @@ namespace {
 // The RIFF size field counts everything after itself, so the data may not grow
 // past what keeps it within 32 bits.
 constexpr qint64 MaxDataSize = std::numeric_limits<quint32>::max() - (WavFileWriter::HeaderSize - 8);
+// Sizes that say "to the end of the file". Kept current instead, they would
+// cost a seek per write, lose what came after the last update, and after a
+// power loss could claim more than reached the disk, which reads as corrupt.
+constexpr quint32 OpenEndedSize = std::numeric_limits<quint32>::max();
 
 void AppendTag(QByteArray& bytes, const char (&text)[5]) { bytes.append(text, 4); }
 
@@ -41,8 +45,9 @@ bool WavFileWriter::open(OpenMode mode) {
         return false;
     }
     dataSize_ = 0;
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate) || file_.write(Header(0)) != HeaderSize ||
-        !file_.flush()) {
+    // Unbuffered: what was written survives the process.
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) ||
+        file_.write(Header(OpenEndedSize, OpenEndedSize)) != HeaderSize) {
         setErrorString(file_.errorString());
         file_.close();
         return false;
@@ -52,9 +57,9 @@ bool WavFileWriter::open(OpenMode mode) {
 
 void WavFileWriter::close() {
     if (!isOpen()) return;
-    // A failed patch leaves zero sizes, which readers take as an empty file
-    // rather than as wrong audio.
-    if (file_.seek(0)) file_.write(Header(static_cast<quint32>(dataSize_)));
+    // A failed patch leaves the open-ended sizes, which still read back right.
+    const auto dataSize = static_cast<quint32>(dataSize_);
+    if (file_.seek(0)) file_.write(Header(static_cast<quint32>(HeaderSize - 8) + dataSize, dataSize));
     file_.close();
     QIODevice::close();
 }
@@ -77,12 +82,12 @@ qint64 WavFileWriter::writeData(const char* data, qint64 size) {
     return written;
 }
 
-QByteArray WavFileWriter::Header(quint32 dataSize) const {
+QByteArray WavFileWriter::Header(quint32 riffSize, quint32 dataSize) const {
     const quint16 blockAlign = channels_ * (bitsPerSample_ / 8);
     QByteArray header;
     header.reserve(HeaderSize);
     AppendTag(header, "RIFF");
-    AppendLittleEndian<quint32>(header, static_cast<quint32>(HeaderSize - 8) + dataSize);
+    AppendLittleEndian<quint32>(header, riffSize);
     AppendTag(header, "WAVE");
     AppendTag(header, "fmt ");
     AppendLittleEndian<quint32>(header, 16);

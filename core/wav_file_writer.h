@@ -1,8 +1,9 @@
 #pragma once
 // Writes integer PCM into a RIFF/WAVE file with the minimal 44-byte header.
-// The header's sizes are written as zero on open and patched on close, so a
-// closed file is complete; a file left open by a crash holds a valid header
-// with sizes the reader will find short. One thread at a time.
+// Until close the header's sizes are open-ended (0xFFFFFFFF: the data runs to
+// the end of the file) and every write goes straight to the file, so a
+// recording cut short by a crash reads back as the audio it holds; close
+// writes the exact sizes. One thread at a time.
 #include <QFile>
 #include <QIODevice>
 #include <QString>
@@ -16,9 +17,9 @@ public:
     WavFileWriter(QString path, quint16 channels, quint32 sampleRate, quint16 bitsPerSample);
     ~WavFileWriter() override;
 
-    // WriteOnly only: creates or truncates the file and writes the header.
+    // WriteOnly only: creates or truncates the file and writes the open-ended header.
     bool open(OpenMode mode) override;
-    // Patches the sizes and closes the file.
+    // Writes the exact sizes and closes the file.
     void close() override;
     bool isSequential() const override { return true; }
 
@@ -29,7 +30,7 @@ protected:
     qint64 writeData(const char* data, qint64 size) override;
 
 private:
-    QByteArray Header(quint32 dataSize) const;
+    QByteArray Header(quint32 riffSize, quint32 dataSize) const;
 
     QFile file_;
     quint16 channels_;

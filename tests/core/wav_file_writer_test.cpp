@@ -1,6 +1,9 @@
 #include "core/wav_file_writer.h"
+#include "core/wav_sample_reader.h"
+#include "wav_writer_crash_samples.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -34,19 +37,21 @@ protected:
     QString path = folder.filePath("out.wav");
 };
 
-TEST_P(WavFileWriterTest, HeaderIsExactly44BytesAndItsSizesArePatchedOnClose) {
+TEST_P(WavFileWriterTest, HeaderIsExactly44BytesOpenEndedUntilTheCloseWritesItsSizes) {
     const Layout layout = GetParam();
     const QByteArray samples("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c", 12);
     {
         WavFileWriter writer(path, layout.channels, layout.rate, layout.bits);
         ASSERT_TRUE(writer.open(QIODevice::WriteOnly));
-        // Before the close the sizes say nothing has been written.
-        const QByteArray header = ReadAll(path);
-        ASSERT_EQ(header.size(), 44);
-        EXPECT_EQ(U32At(header, 40), 0u);
         ASSERT_EQ(writer.write(samples.left(5)), 5);
         ASSERT_EQ(writer.write(samples.mid(5)), 7);
         EXPECT_EQ(writer.DataSize(), 12);
+        // Before the close the data runs to the end of the file, all of it there.
+        const QByteArray open = ReadAll(path);
+        ASSERT_EQ(open.size(), 44 + samples.size());
+        EXPECT_EQ(U32At(open, 4), 0xFFFFFFFFu);
+        EXPECT_EQ(U32At(open, 40), 0xFFFFFFFFu);
+        EXPECT_EQ(open.mid(44), samples);
         writer.close();
     }
     const QByteArray bytes = ReadAll(path);
@@ -95,6 +100,29 @@ TEST(WavFileWriter, RefusesToOpenWhereNoFileCanBeMadeOrForReading) {
     EXPECT_FALSE(missingFolder.errorString().isEmpty());
     WavFileWriter reading(folder.filePath("a.wav"), 1, 16000, 16);
     EXPECT_FALSE(reading.open(QIODevice::ReadOnly));
+}
+
+// A recording process killed while the file is open: the reader gets every
+// whole sample it wrote.
+TEST(WavFileWriter, AFileLeftOpenByAKilledProcessReadsBackAsTheAudioItHolds) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("cut-short.wav");
+    constexpr int written = 40'000;
+    QProcess writer;
+    writer.start(QStringLiteral(QUORVEL_WAV_WRITER_CRASH_HELPER), {path, QString::number(written)});
+    ASSERT_TRUE(writer.waitForStarted(60'000)) << writer.errorString().toStdString();
+    while (!writer.canReadLine() && writer.state() == QProcess::Running) writer.waitForReadyRead(60'000);
+    ASSERT_EQ(writer.readLine().trimmed(), "written") << writer.readAllStandardError().toStdString();
+    writer.kill();
+    ASSERT_TRUE(writer.waitForFinished(60'000));
+    ASSERT_EQ(writer.exitStatus(), QProcess::CrashExit);
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto samples = WavSampleReader::ReadSamples(file, {});
+    ASSERT_EQ(samples.size(), static_cast<std::size_t>(written));
+    for (int i = 0; i < written; ++i)
+        ASSERT_EQ(samples[i], static_cast<float>(test::CrashSample(i)) / 32768.0f) << "sample " << i;
 }
 
 }  // namespace
