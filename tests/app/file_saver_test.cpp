@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -107,11 +108,12 @@ TEST_F(FileSaverTest, DismissedDialogIsACancellation) {
 }
 
 TEST_F(FileSaverTest, CancellationClosesTheDialog) {
-    auto* dialog = StartSave("a.vtt", "x");
+    // The saver may already have deleted the dialog when the task ends.
+    const QPointer<QFileDialog> dialog = StartSave("a.vtt", "x");
     stop_.request_stop();
     const auto result = Finish();
     EXPECT_TRUE(IsCanceled(result));
-    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(!dialog || !dialog->isVisible());
 }
 
 TEST_F(FileSaverTest, WriteFailureIsAnErrorThatNamesThePath) {
