@@ -52,6 +52,9 @@ public:
     }
 
     int Run(std::span<const float> samples) override {
+        // Language detection fails on audio without a single frame; there is
+        // nothing to recognise in it anyway.
+        if (samples.empty()) return 0;
         StatePtr state(whisper_init_state(context_));
         if (!state) throw RecognitionError::NoDecodingState();
         return whisper_full_with_state(context_, state.get(), params_, samples.data(),

@@ -27,8 +27,8 @@ namespace quorvel {
 
 class WhisperLocalService {
 public:
-    // The language whisper.cpp is told to recognise.
-    static constexpr auto RecognitionLanguage = "en";
+    // whisper.cpp detects the spoken language of each run and transcribes in it.
+    static constexpr auto RecognitionLanguage = "auto";
     static constexpr auto NotReadyMessage = "The speech model is not ready yet.";
     // whisper.cpp computes with this many threads: the smaller of 4 and the
     // hardware's count, and at least 1 when the hardware reports none.

@@ -292,7 +292,7 @@ TEST_P(PromptTest, BecomesTheInitialPrompt) {
     ASSERT_EQ(engine->PreparedSettings().size(), 1u);
     const RecognitionSettings settings = engine->PreparedSettings()[0];
     EXPECT_EQ(settings.initialPrompt, GetParam().initialPrompt);
-    EXPECT_EQ(settings.language, "en");
+    EXPECT_EQ(settings.language, "auto");
     EXPECT_EQ(settings.threadCount, WhisperLocalService::RecognitionThreadCount(std::thread::hardware_concurrency()));
 }
 

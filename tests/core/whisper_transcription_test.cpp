@@ -10,8 +10,10 @@
 #include "support/event_loop.h"
 #include "support/progress_log.h"
 #include "support/qt_printers.h"
+#include "support/wav_fixture.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -64,6 +66,19 @@ TEST_F(WhisperTranscriptionTest, TranscribesSpeechIntoThePlantedSegmentsWithProg
                                            TranscriptionProgress(Seconds(1), duration),
                                            TranscriptionProgress(duration, duration),
                                            TranscriptionProgress(duration, duration)));
+}
+
+TEST_F(WhisperTranscriptionTest, AudioWithoutSamplesGivesAnEmptyDocument) {
+    QTemporaryDir folder;
+    const QString empty = folder.filePath("empty.wav");
+    test::WavFixture().WriteTo(empty);
+    WhisperLocalService service(folders.FileSystem());
+
+    auto document = Transcribe(service, empty, log.Sink());
+
+    EXPECT_TRUE(document->Segments().empty());
+    EXPECT_THAT(log.Reports(), ElementsAre(TranscriptionProgress(Seconds(0), Seconds(0)),
+                                           TranscriptionProgress(Seconds(0), Seconds(0))));
 }
 
 TEST_F(WhisperTranscriptionTest, ConcurrentRunsShareTheModel) {
