@@ -83,6 +83,8 @@ public:
     QCoro::Task<> SeekAudioAsync(const platform::UiEvent& event);
     QCoro::Task<> PlayFromSegmentAsync(TimeSpan start);
     void StopPlaybackTimer();
+    // Stops the position loop and forgets the loaded audio's state.
+    void ResetPlaybackState();
     bool IsSegmentPlaying(const TranscriptionSegment& segment) const;
     static QString FormatSegmentRange(const TranscriptionSegment& segment);
     static QString FormatSegmentTime(TimeSpan time);

@@ -58,7 +58,7 @@ QCoro::Task<> Transcribe::ClearWorkspaceAsync() {
 
 QCoro::Task<> Transcribe::DiscardCurrentTranscriptAsync(bool resetFileInput) {
     const auto previousAudioPath = currentAudioPath_;
-    StopPlaybackTimer();
+    ResetPlaybackState();
     co_await audioPlayback_->UnloadAsync();
 
     document_.reset();
@@ -68,13 +68,6 @@ QCoro::Task<> Transcribe::DiscardCurrentTranscriptAsync(bool resetFileInput) {
     saveFormatsOpen_ = false;
     hasUnsavedChanges_ = false;
     segmentEditorOpen_ = false;
-    audioReady_ = false;
-    playbackNotice_.reset();
-    isPlaying_ = false;
-    playbackPosition_ = TimeSpan::Zero();
-    playbackDuration_ = TimeSpan::Zero();
-    activeSegmentIndex_.reset();
-    pendingScrollSegmentIndex_.reset();
     importPercent_ = 0;
     copyButtonLabel_ = QString::fromUtf8(texts::CopyButtonIdleLabel);
     saveButtonLabel_ = QString::fromUtf8(texts::SaveButtonIdleLabel);

@@ -29,7 +29,7 @@ void Transcribe::UpdateSegmentText(int index, QString text) {
     hasUnsavedChanges_ = true;
 }
 
-QCoro::Task<> Transcribe::PrepareAudioPlaybackAsync(QString path) {
+void Transcribe::ResetPlaybackState() {
     StopPlaybackTimer();
     audioReady_ = false;
     playbackNotice_.reset();
@@ -38,6 +38,10 @@ QCoro::Task<> Transcribe::PrepareAudioPlaybackAsync(QString path) {
     playbackDuration_ = TimeSpan::Zero();
     activeSegmentIndex_.reset();
     pendingScrollSegmentIndex_.reset();
+}
+
+QCoro::Task<> Transcribe::PrepareAudioPlaybackAsync(QString path) {
+    ResetPlaybackState();
     try {
         co_await audioPlayback_->LoadAsync(path);
         audioReady_ = audioPlayback_->IsLoaded();
