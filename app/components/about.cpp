@@ -5,12 +5,15 @@
 #include "platform/ui/html_builder.h"
 
 #include <QFileDevice>
+#include <QLoggingCategory>
 #include <QStringDecoder>
 
 #include <stdexcept>
 
 namespace quorvel::components::pages {
 namespace {
+
+Q_LOGGING_CATEGORY(AboutLog, "quorvel.about")
 
 using platform::TrustedMarkup;
 
@@ -36,7 +39,12 @@ QCoro::Task<> About::OnInitializedAsync() {
         if (const auto* file = qobject_cast<QFileDevice*>(stream.get()); file && file->error() != QFileDevice::NoError)
             throw std::runtime_error(file->errorString().toStdString());
         aboutText_ = DecodeText(bytes);
+    } catch (const std::exception& error) {
+        // The page shows only its fixed text; the cause goes to the log.
+        qCWarning(AboutLog) << "The About text could not be read:" << error.what();
+        loadError_ = S(AboutLoadErrorText);
     } catch (...) {
+        qCWarning(AboutLog) << "The About text could not be read.";
         loadError_ = S(AboutLoadErrorText);
     }
     isLoading_ = false;
