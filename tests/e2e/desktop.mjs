@@ -1,12 +1,17 @@
 // End-to-end tests of the application as a desktop window under a real X
 // server (Xvfb), for what the offscreen platform cannot show: Qt's own menus,
 // the Quit shortcut, the frames on screen at start and a quiet standard error.
-// Usage: node desktop.mjs <quorvel-binary> <case>
+// Usage: node desktop.mjs <binary> <case>, the binary being the shipped
+// application, or the e2e one (quorvel_e2e_app) for quiet-start, which needs
+// the loopback release service.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { isolatedHome, launch } from './lib/cdp.mjs';
+import { placeModel, sparseModel, startReleaseService } from './lib/quorvel.mjs';
 import { Image, startXServer } from './lib/xserver.mjs';
 
 const [appBinary, caseName] = process.argv.slice(2);
@@ -169,31 +174,45 @@ const cases = {
 
   // A normal launch, through its first page to Ctrl+Q, writes nothing to
   // standard error; as root, Chromium's notice that its sandbox is off may stay.
+  // Normal: the model is in place and the release service says up to date.
   async 'quiet-start'() {
-    await withXServer(async (x) => {
-      const { home, folders } = isolatedHome();
-      const env = { PATH: process.env.PATH, LANG: 'C.UTF-8', ...folders, DISPLAY: x.display };
-      const child = spawn(appBinary, [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
-      let stderr = '';
-      child.stderr.on('data', (d) => { stderr += d; });
-      let exit = null;
-      child.once('exit', (code, signal) => { exit = { code, signal }; });
-      try {
-        await pageOnScreen(x);
-        focusPage(x);
-        x.xdotool('key', 'ctrl+q');
-        assert.deepEqual(await until('the application to quit', () => exit, 20000), { code: 0, signal: null });
-      } finally {
-        if (!exit) child.kill('SIGKILL');
-        rmSync(home, { recursive: true, force: true });
-      }
-      const allowed = process.getuid() === 0 ? ['Sandboxing disabled by user.'] : [];
-      // Without a network here, the update check and the model download say so:
-      // warnings that mean something stay.
-      const offline = (line) => /^quorvel\.(update\.http|startup): .*Could not resolve host/.test(line);
-      const lines = stderr.split('\n').filter((line) => line.trim() && !allowed.includes(line.trim()) && !offline(line));
-      assert.deepEqual(lines, [], `standard error:\n${stderr}`);
-    });
+    const release = await startReleaseService();
+    const scratch = mkdtempSync(join(tmpdir(), 'quorvel-model-'));
+    try {
+      await withXServer(async (x) => {
+        const { home, folders } = isolatedHome();
+        placeModel(folders, sparseModel(scratch));
+        const env = {
+          PATH: process.env.PATH,
+          LANG: 'C.UTF-8',
+          ...folders,
+          DISPLAY: x.display,
+          QUORVEL_E2E_RELEASE_URL: release.url,
+          QUORVEL_E2E_MODEL_URL: 'http://127.0.0.1:9/',
+        };
+        const child = spawn(appBinary, [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+        let stderr = '';
+        child.stderr.on('data', (d) => { stderr += d; });
+        let exit = null;
+        child.once('exit', (code, signal) => { exit = { code, signal }; });
+        try {
+          await pageOnScreen(x);
+          focusPage(x);
+          x.xdotool('key', 'ctrl+q');
+          assert.deepEqual(await until('the application to quit', () => exit, 20000), { code: 0, signal: null });
+        } finally {
+          if (!exit) child.kill('SIGKILL');
+          rmSync(home, { recursive: true, force: true });
+        }
+        assert.ok(release.requests.length > 0, 'the release service was never asked');
+        const allowed = process.getuid() === 0 ? ['Sandboxing disabled by user.'] : [];
+        const lines = stderr.split('\n').filter((line) => line.trim() && !allowed.includes(line.trim()));
+        assert.deepEqual(lines, [], `standard error:\n${stderr}`);
+      });
+    } finally {
+      await release.close();
+      rmSync(scratch, { recursive: true, force: true });
+    }
   },
 };
 
