@@ -1,5 +1,7 @@
 #include "platform/device/preferences.h"
 
+#include <QCoreApplication>
+
 #include <stdexcept>
 
 namespace quorvel::platform {
@@ -16,7 +18,15 @@ void ThrowOnFailure(const QSettings& settings) {
 Preferences::Preferences(const QString& filePath)
     : settings_(std::make_unique<QSettings>(filePath, QSettings::IniFormat)) {}
 
-Preferences::Preferences() : settings_(std::make_unique<QSettings>()) {}
+// Qt refuses every read and write of its per-user store while the
+// organisation name is unset; the application has none, so its own name
+// stands in (the file is then <config>/Quorvel/Quorvel.conf).
+Preferences::Preferences()
+    : settings_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                            QCoreApplication::organizationName().isEmpty()
+                                                ? QCoreApplication::applicationName()
+                                                : QCoreApplication::organizationName(),
+                                            QCoreApplication::applicationName())) {}
 
 Preferences& Preferences::Default() {
     static Preferences store;

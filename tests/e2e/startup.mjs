@@ -54,6 +54,25 @@ const cases = {
     });
   },
 
+  // A newer release stops the start-up page with its version, notes and link;
+  // the link goes to the launcher, and continuing without updating opens
+  // the workspace.
+  async 'update-offered'() {
+    await withServices(async ({ scratch, release, launch }) => {
+      const releaseService = await release({ version: '9.9.9' });
+      const app = await launch({ release: releaseService, model: sparseModel(scratch) });
+      await app.page.waitFor(`!!document.querySelector('section.release-panel')`, 30000);
+      const panel = await app.page.evaluate(`document.querySelector('section.release-panel').innerText`);
+      assert.match(panel, /New version\s+9\.9\.9/);
+      assert.match(panel, /What changed in 9\.9\.9\./);
+      await app.page.click('section.release-panel button.primary');
+      await app.waitForOutput('launcher opened https://downloads.quorvel.example/quorvel-9.9.9.deb');
+      await app.page.click('section.release-panel button.secondary');
+      await workspaceShown(app.page);
+      assert.equal(releaseService.requests.length, 1);
+    });
+  },
+
   // The menu's update command shows the Updates page with a fresh check,
   // and its return button goes back to the workspace.
   async 'updates-menu'() {

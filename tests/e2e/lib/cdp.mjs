@@ -210,6 +210,8 @@ export async function launch(binary, { env = {}, args = [], prepare } = {}) {
     child,
     home,
     output: () => output.join(''),
+    waitForOutput: (text, timeoutMs = 30000) =>
+      until(`"${text}" in the output`, () => output.join('').includes(text), timeoutMs),
     exited: () => exited,
     page: null,
     async close() {

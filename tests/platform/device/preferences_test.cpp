@@ -1,5 +1,6 @@
 #include "platform/device/preferences.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -24,6 +25,18 @@ TEST(PreferencesTest, ValuesPersistAcrossInstances) {
     EXPECT_EQ(reopened.Get("b", "fallback"), "");
     reopened.Remove("a");
     EXPECT_FALSE(reopened.ContainsKey("a"));
+}
+
+// The application sets its name but no organisation, as the test binary does.
+TEST(PreferencesTest, TheApplicationsOwnStoreSavesWithoutAnOrganisationName) {
+    ASSERT_TRUE(QCoreApplication::organizationName().isEmpty());
+    QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
+    Preferences& store = Preferences::Default();
+    ASSERT_NO_THROW(store.Set("a", "saved"));
+    EXPECT_EQ(store.Get("a", {}), "saved");
+    const QString app = QCoreApplication::applicationName();
+    EXPECT_TRUE(QFile::exists(dir.filePath(app + "/" + app + ".conf")));
 }
 
 TEST(PreferencesTest, AFailedWriteIsAnError) {
