@@ -5,6 +5,7 @@
 #include "update/json_error.h"
 #include "update/semantic_version.h"
 #include "update/text_checks.h"
+#include "update/update_log.h"
 #include "update/update_texts.h"
 
 namespace quorvel::update {
@@ -70,9 +71,12 @@ QCoro::Task<std::shared_ptr<const UpdateCheckResult>> UpdateService::CheckCoreAs
         co_return failed(SecureChannelFailedMessage);
     } catch (const HttpRequestError&) {
         co_return failed(ConnectionFailedMessage);
-    } catch (const JsonError&) {
+    } catch (const JsonError& error) {
+        qCWarning(UpdateServiceLog).noquote() << "The release could not be read:" << error.what();
         co_return failed(UnreadableReleaseMessage);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        // The HTTP client logs failed exchanges; anything else is logged here.
+        qCWarning(UpdateServiceLog).noquote() << "The update check failed:" << error.what();
         co_return failed(GeneralUpdateCheckMessage);
     }
 }
@@ -105,6 +109,7 @@ std::shared_ptr<const UpdateCheckResult> UpdateService::EvaluateRelease(
     std::shared_ptr<const LatestReleaseResponse> release, const QString& installedVersion,
     const QString& platformKey) {
     const auto failed = [&](QStringView message) {
+        qCWarning(UpdateServiceLog).noquote() << "The offered release was refused:" << message;
         return Result(UpdateCheckStatus::Failed, installedVersion, platformKey, message.toString(), nullptr,
                       std::nullopt);
     };

@@ -2,11 +2,13 @@
 #include "update/json_error.h"
 #include "update/platform_key_resolver.h"
 #include "update/update_service.h"
+#include "update/update_log.h"
 #include "update/update_texts.h"
 #include "update/waker.h"
 
 #include "base/errors.h"
 #include "support/event_loop.h"
+#include "warning_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -169,24 +171,28 @@ TEST_F(UpdateServiceTest, ErrorsOfTheExchangeBecomeResults) {
         std::function<void(std::stop_token)> fail;
         UpdateCheckStatus expected;
         QStringView message;
+        QStringList logged;  // the HTTP client logs the failed exchanges itself
     } cases[] = {
         {"time-out", [](std::stop_token) { throw RequestTimedOut("late"); },
-         UpdateCheckStatus::TemporarilyUnavailable, TimeoutMessage},
+         UpdateCheckStatus::TemporarilyUnavailable, TimeoutMessage, {}},
         {"cancellation nobody asked for", [](std::stop_token) { throw OperationCanceled(); },
-         UpdateCheckStatus::TemporarilyUnavailable, TimeoutMessage},
+         UpdateCheckStatus::TemporarilyUnavailable, TimeoutMessage, {}},
         {"secure channel", [](std::stop_token) { throw SecureChannelError("bad certificate"); },
-         UpdateCheckStatus::Failed, SecureChannelFailedMessage},
+         UpdateCheckStatus::Failed, SecureChannelFailedMessage, {}},
         {"no connection", [](std::stop_token) { throw HttpRequestError("refused"); }, UpdateCheckStatus::Failed,
-         ConnectionFailedMessage},
+         ConnectionFailedMessage, {}},
         {"unreadable release", [](std::stop_token) { throw JsonError("bad json"); }, UpdateCheckStatus::Failed,
-         UnreadableReleaseMessage},
+         UnreadableReleaseMessage, {QStringLiteral("The release could not be read: bad json")}},
         {"anything else", [](std::stop_token) { throw std::runtime_error("cache store broke"); },
-         UpdateCheckStatus::Failed, GeneralUpdateCheckMessage},
+         UpdateCheckStatus::Failed, GeneralUpdateCheckMessage,
+         {QStringLiteral("The update check failed: cache store broke")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         client->fail = c.fail;
+        const testing::WarningRecorder log(UpdateServiceLog());
         const auto result = Check(true);
+        EXPECT_EQ(log.Warnings(), c.logged);
         EXPECT_EQ(result->Status, c.expected);
         EXPECT_EQ(result->Message, c.message.toString());
         EXPECT_FALSE(result->Release || result->RetryAfterUtc);
@@ -315,11 +321,14 @@ TEST(UpdateServiceEvaluationTest, JudgesTheRelease) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const testing::WarningRecorder log(UpdateServiceLog());
         const auto result = UpdateService::EvaluateRelease(c.release, c.installed, QStringLiteral("key"));
         EXPECT_EQ(result->Status, c.expected);
         EXPECT_EQ(result->Message, c.message);
         const bool judged = c.expected == UpdateCheckStatus::UpdateAvailable ||
                             c.expected == UpdateCheckStatus::UpToDate;
+        const QStringList refusal{QStringLiteral("The offered release was refused: ") + c.message};
+        EXPECT_EQ(log.Warnings(), judged ? QStringList() : refusal);
         EXPECT_EQ(result->Release, judged ? c.release : nullptr);
         EXPECT_EQ(result->InstalledVersion, c.installed);
         EXPECT_EQ(result->PlatformKey, QStringLiteral("key"));
