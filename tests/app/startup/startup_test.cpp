@@ -1,6 +1,7 @@
 #include "app/components/page_routes.h"
 #include "app/startup/model_download.h"
 #include "app/startup/startup.h"
+#include "open_link_cases.h"
 #include "startup_fakes.h"
 #include "support/app_folders.h"
 #include "support/event_loop.h"
@@ -181,40 +182,18 @@ TEST_F(StartupTest, BlankReleaseNotesShowTheDefault) {
 }
 
 TEST_F(StartupTest, TheOpenButtonUsesTheLauncherAndKeepsThePanel) {
-    struct Case {
-        const char* name;
-        QString url;
-        bool accepts;
-        bool throws;
-        bool launched;
-        std::optional<QString> notice;
-    };
-    const Case cases[] = {
-        {"Opened", QStringLiteral("https://downloads.quorvel.example/q.deb"), true, false, true, std::nullopt},
-        {"Refused", QStringLiteral("https://downloads.quorvel.example/q.deb"), false, false, true, S(OpenLinkFailedNotice)},
-        {"Throws", QStringLiteral("http://downloads.quorvel.example/q.deb"), true, true, true, S(OpenLinkFailedNotice)},
-        {"Relative", QStringLiteral("downloads/q.deb"), true, false, false, S(InvalidLinkNotice)},
-        {"OtherScheme", QStringLiteral("ftp://downloads.quorvel.example/q.deb"), true, false, false, S(InvalidLinkNotice)},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : test::OpenLinkCases()) {
         SCOPED_TRACE(c.name);
         auto offer = test::OfferedUpdate();
-        auto release = std::make_shared<update::LatestReleaseResponse>(*offer->Release);
-        release->DownloadUrl = c.url;
-        offer->Release = release;
+        test::Arrange(c, *offer, *launcher_);
         updates_->Result = offer;
-        launcher_->Opened.clear();
-        launcher_->Accepts = c.accepts;
-        launcher_->Error = c.throws ? std::make_exception_ptr(std::runtime_error("no browser")) : nullptr;
         Show();
         ui_.Click(ui_.Find(QStringLiteral("button.primary")));
-        EXPECT_EQ(launcher_->Opened, c.launched ? std::vector<QUrl>{QUrl(c.url)} : std::vector<QUrl>{});
-        const auto notice = ui_.TryFind(QStringLiteral("div.release-notice[role=alert]"));
-        EXPECT_EQ(notice ? std::optional<QString>(notice->Text()) : std::nullopt, c.notice);
+        test::ExpectOutcome(c, *launcher_, ui_);
         EXPECT_TRUE(PanelShown());
         EXPECT_FALSE(ui_.Find(QStringLiteral("button.primary")).Has(QStringLiteral("disabled")));
         EXPECT_FALSE(ui_.Find(QStringLiteral("button.secondary")).Has(QStringLiteral("disabled")));
-        EXPECT_EQ(ui_.Find(QStringLiteral("button.primary")).Text(), release->LinkLabel.value());
+        EXPECT_EQ(ui_.Find(QStringLiteral("button.primary")).Text(), offer->Release->LinkLabel.value());
     }
     EXPECT_TRUE(history_.empty());
 }

@@ -1,4 +1,5 @@
 #include "app/startup/updates.h"
+#include "open_link_cases.h"
 #include "startup_fakes.h"
 #include "support/ui/test_page_services.h"
 #include "support/ui/test_renderer.h"
@@ -145,36 +146,14 @@ TEST_F(UpdatesTest, ThePlatformFallsBackToTheKeyNotToTheReleasePlatform) {
 }
 
 TEST_F(UpdatesTest, TheOpenButtonAndItsNotices) {
-    struct Case {
-        const char* name;
-        QString url;
-        bool accepts;
-        bool throws;
-        bool launched;
-        std::optional<QString> notice;
-    };
-    const Case cases[] = {
-        {"Opened", QStringLiteral("https://downloads.quorvel.example/q.deb"), true, false, true, std::nullopt},
-        {"Refused", QStringLiteral("https://downloads.quorvel.example/q.deb"), false, false, true, S(OpenLinkFailedNotice)},
-        {"Throws", QStringLiteral("https://downloads.quorvel.example/q.deb"), true, true, true, S(OpenLinkFailedNotice)},
-        {"Relative", QStringLiteral("/q.deb"), true, false, false, S(InvalidLinkNotice)},
-        {"OtherScheme", QStringLiteral("file:///etc/passwd"), true, false, false, S(InvalidLinkNotice)},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : test::OpenLinkCases()) {
         SCOPED_TRACE(c.name);
         auto result = Result(UpdateCheckStatus::UpdateAvailable, true);
-        auto release = std::make_shared<update::LatestReleaseResponse>(*result->Release);
-        release->DownloadUrl = c.url;
-        result->Release = release;
+        test::Arrange(c, *result, *launcher_);
         updates_->Result = result;
-        launcher_->Opened.clear();
-        launcher_->Accepts = c.accepts;
-        launcher_->Error = c.throws ? std::make_exception_ptr(std::runtime_error("no browser")) : nullptr;
         Show();
         ui_.Click(ui_.Find(QStringLiteral("button.primary")));
-        EXPECT_EQ(launcher_->Opened, c.launched ? std::vector<QUrl>{QUrl(c.url)} : std::vector<QUrl>{});
-        const auto notice = ui_.TryFind(QStringLiteral("div.release-notice[role=alert]"));
-        EXPECT_EQ(notice ? std::optional<QString>(notice->Text()) : std::nullopt, c.notice);
+        test::ExpectOutcome(c, *launcher_, ui_);
         for (const auto& button : ui_.FindAll(QStringLiteral("button")))
             EXPECT_FALSE(button.Has(QStringLiteral("disabled")));
     }
