@@ -29,4 +29,13 @@ TranscriptionDocumentPtr MakeTranscript(int segments, TimeSpan duration) {
     return std::make_shared<const TranscriptionDocument>(std::move(out));
 }
 
+std::vector<EngineSegment> MakeEngineSegments(int segments, TimeSpan duration) {
+    constexpr auto unit = 10 * TimeSpan::TicksPerMillisecond;
+    const auto transcript = MakeTranscript(segments, duration);
+    std::vector<EngineSegment> out;
+    for (const auto& segment : transcript->Segments())
+        out.push_back({segment.Text().toStdString(), segment.Start().Ticks() / unit, segment.End().Ticks() / unit});
+    return out;
+}
+
 }  // namespace quorvel::bench

@@ -10,15 +10,14 @@
 //
 //   quorvel_import_bench [--runs N]     N pairs (default 5)
 #include "app/components/import_copier.h"
-#include "bench/support/bench_main.h"
 #include "bench/support/child_process.h"
 #include "bench/support/paired_runs.h"
+#include "bench/support/web_view_main.h"
 #include "platform/ui/component.h"
 #include "platform/ui/host_page.h"
 #include "platform/ui/html_builder.h"
 #include "platform/ui/web_view_host.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -171,8 +170,5 @@ int Compare(int runs) {
 }  // namespace quorvel
 
 int main(int argc, char** argv) {
-    quorvel::bench::UseOffscreenWebView();
-    quorvel::platform::WebViewHost::RegisterScheme();
-    QApplication app(argc, argv);
-    return quorvel::bench::RunBenchmark(argc, argv, 5, quorvel::Compare);
+    return quorvel::bench::RunWebViewBenchmark(argc, argv, 5, quorvel::Compare);
 }

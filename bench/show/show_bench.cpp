@@ -16,8 +16,9 @@
 #include "app/components/audio_converter.h"
 #include "app/components/transcribe.h"
 #include "app/file_saver.h"
-#include "bench/support/bench_main.h"
 #include "bench/support/paired_runs.h"
+#include "bench/support/web_view_main.h"
+#include "bench/support/web_view_timing.h"
 #include "bench/transcript_fixture.h"
 #include "core/application_files.h"
 #include "core/qt_audio_playback_service.h"
@@ -32,11 +33,8 @@
 #include "support/ui/memory_file.h"
 #include "support/wav_fixture.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
-#include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -50,80 +48,18 @@
 namespace quorvel {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 using components::pages::AudioConverter;
 using components::pages::Transcribe;
 
 constexpr int SegmentCount = 3000;
-
-double Milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
-
-// The 3,000 segments of a 3-hour transcript, in the engine's 10 ms units.
-std::vector<EngineSegment> EngineSegments() {
-    std::vector<EngineSegment> segments;
-    const auto transcript = bench::MakeTranscript(SegmentCount, TimeSpan::FromSeconds(3 * 3600));
-    for (const auto& segment : transcript->Segments())
-        segments.push_back({segment.Text().toStdString(), segment.Start().Ticks() / 100'000,
-                            segment.End().Ticks() / 100'000});
-    return segments;
-}
-
-// Runs the event loop until `done` holds, for at most a minute.
-void Spin(const std::function<bool()>& done) {
-    const auto deadline = Clock::now() + std::chrono::minutes(1);
-    while (!done()) {
-        if (Clock::now() > deadline) throw std::runtime_error("the page did not get there within a minute");
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    }
-}
-
-// Times the renders the web view gets after a start, and when each patch
-// was applied: a script call sent right after a patch is answered only once
-// the page has handled everything before it.
-class RenderClock {
-public:
-    explicit RenderClock(platform::WebViewHost& view) : view_(view) {
-        QObject::connect(&view.ComponentRenderer(), &platform::Renderer::Rendered, &view_,
-                         [this](quint64, const QString& patch) { OnRendered(patch); });
-    }
-
-    void Start(Clock::time_point start) {
-        start_ = start;
-        lastRendered_ = lastApplied_ = {};
-        largestPatch_ = 0;
-        pendingProbes_ = 0;
-    }
-    void SetStart(Clock::time_point start) { start_ = start; }
-    bool Settled() const { return pendingProbes_ == 0 && lastRendered_ != Clock::time_point{}; }
-
-    double CppMs() const { return Milliseconds(lastRendered_ - start_); }
-    double AppliedMs() const { return Milliseconds(lastApplied_ - start_); }
-    qint64 LargestPatchBytes() const { return largestPatch_; }
-
-private:
-    void OnRendered(const QString& patch) {
-        lastRendered_ = Clock::now();
-        largestPatch_ = std::max<qint64>(largestPatch_, patch.toUtf8().size());
-        ++pendingProbes_;
-        auto probe = view_.Js().InvokeVoidAsync(QStringLiteral("Quorvel.resetFileInput"),
-                                                QJsonArray{QStringLiteral("no-such-element")});
-        probe.then([this] {
-            lastApplied_ = Clock::now();
-            --pendingProbes_;
-        });
-    }
-
-    platform::WebViewHost& view_;
-    Clock::time_point start_, lastRendered_, lastApplied_;
-    qint64 largestPatch_ = 0;
-    int pendingProbes_ = 0;
-};
+const auto Duration = TimeSpan::FromSeconds(3 * 3600);
 
 struct Row {
     std::vector<double> cpp, applied;
     qint64 patchBytes = 0;
 
-    void Add(const RenderClock& clock) {
+    void Add(const bench::RenderClock& clock) {
         cpp.push_back(clock.CppMs());
         applied.push_back(clock.AppliedMs());
         patchBytes = std::max(patchBytes, clock.LargestPatchBytes());
@@ -152,7 +88,7 @@ int Measure(int runs) {
 
     std::atomic<Clock::rep> recognised{0};
     auto engine = std::make_shared<test::FakeSpeechEngine>();
-    engine->script = [segments = EngineSegments(), &recognised](test::FakeRecognition& run) {
+    engine->script = [segments = bench::MakeEngineSegments(SegmentCount, Duration), &recognised](test::FakeRecognition& run) {
         run.Emit(segments);
         recognised = Clock::now().time_since_epoch().count();
         return 0;
@@ -172,11 +108,11 @@ int Measure(int runs) {
     platform::WebViewHost view;
     const platform::PageServices pageServices{*provider, view.Navigation(), view.Js()};
     auto page = std::make_shared<Transcribe>(pageServices);
-    RenderClock clock(view);
+    bench::RenderClock clock(view);
     view.Start(page);
     view.resize(1280, 800);
     view.show();
-    Spin([&] { return view.ComponentRenderer().Tree().Nodes.size() > 1; });
+    bench::SpinUntil([&] { return view.ComponentRenderer().Tree().Nodes.size() > 1; });
 
     std::printf("a 3-hour transcript of %d segments, %d runs each; ms from the start, median (min-max)\n",
                 SegmentCount, runs);
@@ -189,16 +125,13 @@ int Measure(int runs) {
         platform::UiEvent change;
         change.Type = QStringLiteral("change");
         change.Files.push_back(test::MakeMemoryFile(QStringLiteral("speech.wav"), audioBytes).File);
-        bool imported = false;
-        auto importing = page->OnInputFileChange(change);
-        auto ended = importing.then([&] { imported = true; });
         // From the second run on, the unsaved transcript is discarded first.
         QTimer::singleShot(0, [&] { page->ResolveUnsavedConfirmation(true); });
-        Spin([&] { return imported; });
+        bench::Await(page->OnInputFileChange(change));
         if (!recognised) throw std::runtime_error("the import did not reach the recognition");
         page->StateHasChanged();
         clock.SetStart(Clock::time_point(Clock::duration(recognised.load())));
-        Spin([&] { return clock.Settled(); });
+        bench::SpinUntil([&] { return clock.Settled(); });
         if (!page->HasTranscription()) throw std::runtime_error("no transcript on the page");
         done.Add(clock);
 
@@ -206,11 +139,11 @@ int Measure(int runs) {
         clock.Start(Clock::now());
         page->ToggleTranscriptEditor();
         page->StateHasChanged();
-        Spin([&] { return clock.Settled(); });
+        bench::SpinUntil([&] { return clock.Settled(); });
         editor.Add(clock);
         page->ToggleTranscriptEditor();
         page->StateHasChanged();
-        Spin([&] { return clock.Settled(); });
+        bench::SpinUntil([&] { return clock.Settled(); });
     }
     done.Print("transcript shown after the run");
     editor.Print("segment editor opened");
@@ -222,8 +155,5 @@ int Measure(int runs) {
 }  // namespace quorvel
 
 int main(int argc, char** argv) {
-    quorvel::bench::UseOffscreenWebView();
-    quorvel::platform::WebViewHost::RegisterScheme();
-    QApplication app(argc, argv);
-    return quorvel::bench::RunBenchmark(argc, argv, 7, quorvel::Measure);
+    return quorvel::bench::RunWebViewBenchmark(argc, argv, 7, quorvel::Measure);
 }

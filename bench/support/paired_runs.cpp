@@ -1,6 +1,7 @@
 #include "bench/support/paired_runs.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
@@ -27,6 +28,13 @@ std::string Spread::Text(int decimals) const {
     char text[96];
     std::snprintf(text, sizeof text, "%.*f (%.*f-%.*f)", decimals, median, decimals, min, decimals, max);
     return text;
+}
+
+double Percentile(std::vector<double> values, double fraction) {
+    if (values.empty()) throw std::invalid_argument("no values to summarise");
+    std::sort(values.begin(), values.end());
+    const auto rank = static_cast<size_t>(std::ceil(fraction * static_cast<double>(values.size())));
+    return values[std::clamp<size_t>(rank, 1, values.size()) - 1];
 }
 
 Spread PairedResult::Ours(size_t index) const { return Spread::Of(Column(ours, index)); }

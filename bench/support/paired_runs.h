@@ -19,6 +19,10 @@ struct Spread {
     std::string Text(int decimals) const;
 };
 
+// The value below which `fraction` of the values lie (nearest rank); throws
+// std::invalid_argument for no values.
+double Percentile(std::vector<double> values, double fraction);
+
 // What one run of a side measured, by position (e.g. seconds, then peak MB).
 using Figures = std::vector<double>;
 

@@ -7,19 +7,17 @@
 
 namespace quorvel::bench {
 
-EditorFixture::EditorFixture(test::TestRenderer& ui) {
-    fakes.Register(services.Registrations());
+void ScriptEditorTranscript(test::WorkspaceFakes& fakes) {
     fakes.playback->duration = EditorDuration;
-    std::vector<EngineSegment> segments;
-    const auto transcript = MakeTranscript(EditorSegments, EditorDuration);
-    for (const auto& segment : transcript->Segments()) {
-        segments.push_back({segment.Text().toStdString(), segment.Start().Ticks() / (10 * TimeSpan::TicksPerMillisecond),
-                            segment.End().Ticks() / (10 * TimeSpan::TicksPerMillisecond)});
-    }
-    fakes.engine->script = [segments](test::FakeRecognition& run) {
+    fakes.engine->script = [segments = MakeEngineSegments(EditorSegments, EditorDuration)](test::FakeRecognition& run) {
         run.Emit(segments);
         return 0;
     };
+}
+
+EditorFixture::EditorFixture(test::TestRenderer& ui) {
+    fakes.Register(services.Registrations());
+    ScriptEditorTranscript(fakes);
     page = std::make_shared<components::pages::Transcribe>(services.Page());
     ui.Render(page);
     ui.ChooseFiles(ui.Find("#workspace-file-input"), {test::MakeMemoryFile("talk.mp3", "audio").File});

@@ -14,6 +14,10 @@ namespace quorvel::bench {
 inline constexpr int EditorSegments = 3000;
 inline constexpr TimeSpan EditorDuration = TimeSpan(3 * TimeSpan::TicksPerHour);
 
+// Scripts the fakes for the 3-hour transcript: the speech engine returns its
+// 3,000 segments at once, the player's audio is as long.
+void ScriptEditorTranscript(test::WorkspaceFakes& fakes);
+
 class EditorFixture {
 public:
     // Renders into `ui`, transcribes, opens the editor and starts playback.
