@@ -41,9 +41,10 @@ Spread PairedResult::Ours(size_t index) const { return Spread::Of(Column(ours, i
 
 Spread PairedResult::Theirs(size_t index) const { return Spread::Of(Column(theirs, index)); }
 
-Spread PairedResult::Ratio(size_t index) const {
+Spread PairedResult::Ratio(size_t oursIndex, size_t theirsIndex) const {
     std::vector<double> ratios;
-    for (size_t run = 0; run < ours.size(); ++run) ratios.push_back(ours[run].at(index) / theirs[run].at(index));
+    for (size_t run = 0; run < ours.size(); ++run)
+        ratios.push_back(ours[run].at(oursIndex) / theirs[run].at(theirsIndex));
     return Spread::Of(ratios);
 }
 

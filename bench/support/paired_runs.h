@@ -34,7 +34,9 @@ struct PairedResult {
     Spread Ours(size_t index) const;
     Spread Theirs(size_t index) const;
     // The spread of ours / theirs of figure `index`, pair by pair.
-    Spread Ratio(size_t index) const;
+    Spread Ratio(size_t index) const { return Ratio(index, index); }
+    // The same of ours' figure `oursIndex` over theirs' figure `theirsIndex`.
+    Spread Ratio(size_t oursIndex, size_t theirsIndex) const;
 };
 
 // Runs each side `runs` times; run r starts with ours when r is odd.
