@@ -16,6 +16,7 @@
 #include <memory>
 #include <utility>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace quorvel::services::updates {
@@ -24,6 +25,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr qint64 YieldEveryMs = 10;
+// The disk is asked to start writing each stretch of this many bytes once
+// it is written.
+constexpr qint64 WritebackWindowBytes = 8 << 20;
 
 // Three fixed pieces of 47 characters with the two byte counts between them.
 QString LengthMismatchMessage(qint64 received, qint64 announced) {
@@ -60,7 +64,19 @@ public:
     QCoro::Task<> WriteAsync(QByteArray bytes) {
         co_await WaitForWriteAsync();
         const int handle = file_.handle();
-        pending_ = QtConcurrent::run([handle, bytes] { return WriteAll(handle, bytes); });
+        const qint64 writebackFrom = writebackFrom_;
+        written_ += bytes.size();
+        const qint64 writebackTo = written_ - writebackFrom >= WritebackWindowBytes ? written_ : writebackFrom;
+        writebackFrom_ = writebackTo;
+        pending_ = QtConcurrent::run([handle, bytes, writebackFrom, writebackTo] {
+            const int error = WriteAll(handle, bytes);
+            // The disk works while the rest arrives, instead of on the whole
+            // file in the flush before the rename. Only a hint: that flush
+            // still says whether every byte is on disk.
+            if (error == 0 && writebackTo > writebackFrom)
+                ::sync_file_range(handle, writebackFrom, writebackTo - writebackFrom, SYNC_FILE_RANGE_WRITE);
+            return error;
+        });
     }
 
     QCoro::Task<> WaitForWriteAsync() {
@@ -105,6 +121,8 @@ private:
 
     QFile file_;
     QFuture<int> pending_;
+    qint64 written_ = 0;
+    qint64 writebackFrom_ = 0;
     bool moved_ = false;
 };
 

@@ -120,6 +120,13 @@ protected:
 };
 
 TEST_F(ModelDownloadTest, AcceptedBodiesReplaceTheOldFile) {
+    // Large enough to be written in many pieces across several of the
+    // writer's writeback stretches, and not a whole number of them.
+    QByteArray pattern(20 * 1024 * 1024 + 12'345, Qt::Uninitialized);
+    for (qsizetype i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<char>(i * 7 + i / 65'536);
+    HttpAnswer patterned;
+    patterned.body = pattern;
+
     struct Case {
         const char* name;
         HttpAnswer answer;
@@ -130,6 +137,7 @@ TEST_F(ModelDownloadTest, AcceptedBodiesReplaceTheOldFile) {
         {"ChunkedWithoutLength", Zeros(3 * 131072, HttpAnswer::Framing::Chunked), false},
         {"UntilCloseWithoutLength", Zeros(3 * 131072, HttpAnswer::Framing::UntilClose), false},
         {"ExactlyTheMinimum", Zeros(Minimum), true},
+        {"EveryByteInPlace", patterned, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,7 +146,13 @@ TEST_F(ModelDownloadTest, AcceptedBodiesReplaceTheOldFile) {
         shown_.clear();
         server_.Enqueue(c.answer);
         test::wait(Download());
-        EXPECT_EQ(QFileInfo(Destination()).size(), *c.answer.zeroBodyBytes);
+        if (c.answer.zeroBodyBytes) {
+            EXPECT_EQ(QFileInfo(Destination()).size(), *c.answer.zeroBodyBytes);
+        } else {
+            QFile downloaded(Destination());
+            ASSERT_TRUE(downloaded.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(downloaded.readAll() == c.answer.body) << "the file differs from the body sent";
+        }
         EXPECT_FALSE(QFileInfo::exists(Temporary()));
         if (c.progress) {
             ASSERT_FALSE(shown_.empty());
@@ -149,7 +163,7 @@ TEST_F(ModelDownloadTest, AcceptedBodiesReplaceTheOldFile) {
             EXPECT_TRUE(shown_.empty());
         }
     }
-    EXPECT_EQ(server_.Requests().size(), 4);
+    EXPECT_EQ(server_.Requests().size(), static_cast<qsizetype>(std::size(cases)));
     EXPECT_EQ(server_.Requests().first().method, "GET");
 }
 
