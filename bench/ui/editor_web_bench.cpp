@@ -9,8 +9,10 @@
 //   - key to echo in a segment's text box: from a key press delivered to the
 //     web view's input widget until the text box's value holds the typed
 //     character (a script call waiting for its input event answers), with
-//     the audio paused and playing. The text box hands its value to the
-//     page's state only when it commits it (its change event), not per key.
+//     the audio paused and playing, and the part of it the page spends from
+//     its keydown event to its input event (the editing, with the layout it
+//     needs). The text box hands its value to the page's state only when it
+//     commits it (its change event), not per key.
 //
 //   bench_ui_editor_web [--runs N]   N rounds (default 5); each round times
 //                                    25 ticks of each kind and 60 keys of each
@@ -74,8 +76,8 @@ void PressKey(QWidget& view, QChar letter) {
     }
 }
 
-QCoro::Task<> NoteAnswer(QCoro::Task<QJsonValue> call, Clock::time_point& answered) {
-    co_await std::move(call);
+QCoro::Task<> NoteAnswer(QCoro::Task<QJsonValue> call, Clock::time_point& answered, QJsonValue& answer) {
+    answer = co_await std::move(call);
     answered = Clock::now();
 }
 
@@ -113,6 +115,8 @@ struct TickFigures {
 
 struct Typing {
     Samples echo;
+    // Of which in the page, from the keydown event to the input event.
+    Samples inPage;
     // The script call before each key: to the page and back, no work in it.
     Samples roundTrip;
 };
@@ -175,7 +179,9 @@ public:
         for (int key = 0; key < KeysPerRound; ++key) {
             const QChar letter(u'a' + key % 26);
             Clock::time_point echoed;
-            auto echo = NoteAnswer(view_.Js().InvokeAsync(QStringLiteral("pageProbes.nextInput"), {QString(letter)}), echoed);
+            QJsonValue inPage;
+            auto echo = NoteAnswer(view_.Js().InvokeAsync(QStringLiteral("pageProbes.nextInput"), {QString(letter)}),
+                                   echoed, inPage);
             // Answered after the call above: the page listens for the key.
             const auto called = Clock::now();
             Await(view_.Js().InvokeVoidAsync(QStringLiteral("pageProbes.now"), {}));
@@ -184,6 +190,8 @@ public:
             PressKey(view_, letter);
             Await(std::move(echo), std::chrono::seconds(10));
             typing.echo.values.push_back(bench::Milliseconds(echoed - pressed));
+            if (!inPage.isDouble()) throw std::runtime_error("the key reached the text box without a keydown event");
+            typing.inPage.values.push_back(inPage.toDouble());
             Pause(gap(random_));
         }
         if (playing) Stop();
@@ -240,6 +248,9 @@ int Measure(int rounds) {
     std::printf("key to echo in a segment's text box (%zu keys each), ms:\n", paused.echo.values.size());
     paused.echo.Print("paused");
     playing.echo.Print("playing");
+    std::printf("  of which in the page, from its keydown event to its input event:\n");
+    paused.inPage.Print("paused");
+    playing.inPage.Print("playing");
     std::printf("  playing/paused: median %.2f, p95 %.2f\n",
                 bench::Spread::Of(playing.echo.values).median / bench::Spread::Of(paused.echo.values).median,
                 bench::Percentile(playing.echo.values, 0.95) / bench::Percentile(paused.echo.values, 0.95));

@@ -3,17 +3,21 @@
 // answers mark what the page has done.
 window.pageProbes = Object.freeze({
   // Answers at the next input event that puts `text` into the focused
-  // element, with its value.
+  // element, with the ms since the keydown event before it.
   nextInput(text) {
     const target = document.activeElement;
     if (!target || typeof target.value !== 'string') throw new Error('no text box has the focus');
     return new Promise((resolve) => {
-      const listener = (event) => {
+      let keyAt = null;
+      const onKey = () => { keyAt = performance.now(); };
+      const onInput = (event) => {
         if (event.data !== text) return;
-        target.removeEventListener('input', listener);
-        resolve(target.value);
+        target.removeEventListener('keydown', onKey);
+        target.removeEventListener('input', onInput);
+        resolve(keyAt === null ? null : performance.now() - keyAt);
       };
-      target.addEventListener('input', listener);
+      target.addEventListener('keydown', onKey);
+      target.addEventListener('input', onInput);
     });
   },
   // Answers once the next frame's style, layout and paint are done.
