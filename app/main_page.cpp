@@ -23,8 +23,12 @@ MainPage::MainPage(platform::ServiceProvider& services, QWidget* parent)
       pageServices_{services, webView_->Navigation(), webView_->Js()} {
     ApplyPageBackground(*this);
     ApplyPageBackground(*webView_);
-    // What the web view paints before and around the page's own content.
-    webView_->page()->setBackgroundColor(PageBackgroundColor);
+    // Chromium paints no background of its own: the web view's RGB 32 shows
+    // wherever the page has not painted (the host page's root is transparent
+    // too). Over an opaque colour, a page whose root asks for color-scheme:
+    // dark makes Chromium swap it for its dark canvas (RGB 18), on screen
+    // until the page's first frame arrives.
+    webView_->page()->setBackgroundColor(Qt::transparent);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -51,7 +51,8 @@ TEST_F(AppWindowTest, EverythingBehindThePageIsDark) {
     const auto window = app.CreateWindow(host_.Services());
     auto* page = qobject_cast<MainPage*>(window->centralWidget());
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->WebView().page()->backgroundColor(), PageBackgroundColor);
+    // The web view's own background shows through wherever the page has not painted.
+    EXPECT_EQ(page->WebView().page()->backgroundColor(), QColor(Qt::transparent));
     for (const QWidget* widget : {static_cast<QWidget*>(window.get()), static_cast<QWidget*>(page),
                                   static_cast<QWidget*>(&page->WebView())}) {
         EXPECT_EQ(widget->palette().color(QPalette::Window), QColor(32, 32, 32));

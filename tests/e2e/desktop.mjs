@@ -172,6 +172,42 @@ const cases = {
     });
   },
 
+  // Where the page paints nothing, the window's background shows through, never
+  // a canvas colour of Chromium's own (with the page asking for a dark colour
+  // scheme, RGB 18): at start that colour is what shows until the page's first
+  // frame. The page's backgrounds are taken away to uncover what lies below.
+  async 'bare-canvas'() {
+    await withXServer(async (x) => {
+      const app = await launch(appBinary, onX(x));
+      try {
+        await pageOnScreen(x);
+        const dressed = await windowShot(x);
+        const marker = [200, 0, 0];
+        const setBackgrounds = (css) => app.page.evaluate(`(() => {
+          window.__painted ??= [...document.querySelectorAll('*')].filter((e) => getComputedStyle(e).backgroundColor === 'rgb(32, 32, 32)');
+          for (const e of window.__painted) e.style.background = '${css}';
+          return window.__painted.length;
+        })()`);
+        const probe = [window.width / 2, window.height - 5];
+        const shows = async (colour) => same((await windowShot(x)).pixel(...probe), colour);
+        assert.ok(same(dressed.pixel(...probe), page), `the probe shows ${dressed.pixel(...probe)}`);
+        // The marker tells a repainted page from one not repainted yet.
+        assert.ok(await setBackgrounds(`rgb(${marker})`) > 0, 'nothing paints the page background');
+        await until('the marker on screen', () => shows(marker));
+        await setBackgrounds('transparent');
+        await until('the marker gone', async () => !(await shows(marker)));
+        await pageOnScreen(x);
+        const bare = await windowShot(x);
+        for (let y = 0; y < bare.height; y += 3)
+          for (let px = 0; px < bare.width; px += 3)
+            if (same(dressed.pixel(px, y), page) && !same(bare.pixel(px, y), page))
+              assert.fail(`the bare page shows RGB ${bare.pixel(px, y)} at ${px}, ${y}`);
+      } finally {
+        await app.close();
+      }
+    });
+  },
+
   // A normal launch, through its first page to Ctrl+Q, writes nothing to
   // standard error; as root, Chromium's notice that its sandbox is off may stay.
   // Normal: the model is in place and the release service says up to date.
