@@ -1,12 +1,14 @@
 // End-to-end tests of the application as a desktop window under a real X
 // server (Xvfb), for what the offscreen platform cannot show: Qt's own menus,
-// the Quit shortcut, the frames on screen at start and a quiet standard error.
+// the Quit shortcut, the frames on screen at start, what shows where the page
+// paints nothing, and a quiet standard error.
 // Usage: node desktop.mjs <binary> <case>, the binary being the shipped
 // application, or the e2e one (quorvel_e2e_app) for quiet-start, which needs
 // the loopback release service.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -65,16 +67,25 @@ async function until(what, check, timeoutMs = 30000) {
   }
 }
 
+// Beside the X server, the network cut off at a proxy that drops every
+// connection: the update check and the model download fail at once, online or
+// not, and the first page comes to rest. A download under way, or a request
+// left hanging, would keep it moving (its spinner turns).
 async function withXServer(body) {
   const x = await startXServer();
+  const proxy = createServer((connection) => connection.destroy());
   try {
+    await new Promise((resolve, reject) => proxy.once('error', reject).listen(0, '127.0.0.1', resolve));
+    const address = `http://127.0.0.1:${proxy.address().port}`;
+    x.offline = { http_proxy: address, https_proxy: address, no_proxy: '', NO_PROXY: '' };
     await body(x);
   } finally {
+    proxy.close();
     await x.close();
   }
 }
 
-const onX = (x) => ({ env: { QT_QPA_PLATFORM: 'xcb', DISPLAY: x.display } });
+const onX = (x) => ({ env: { QT_QPA_PLATFORM: 'xcb', DISPLAY: x.display, ...x.offline } });
 const windowShot = (x) => x.screenshot(0, 0, window.width, window.height);
 // The first page is on screen and has settled (unchanged over half a second).
 async function pageOnScreen(x) {
