@@ -1,11 +1,12 @@
 // The start-up page's model download against `curl -o` of the same file from
-// the same loopback server. Ours is DownloadModelAsync over the libcurl HTTP
-// client as the page runs it: 30 s stall limit, a temporary file written off
-// the main thread, the length and minimum-size checks, the flush to disk and
-// the rename (progress is reported, but there is no page to render it). Both
-// sides write into the working folder; the server sends the body from memory.
-// The sides run in turn, alternating which goes first; prints MB/s of each
-// and ours / curl, pair by pair.
+// the same loopback server, each timed from the request to the file in place.
+// Ours is DownloadModelAsync over the libcurl HTTP client as the page runs
+// it: 30 s stall limit, a temporary file written off the main thread, the
+// length and minimum-size checks, the flush to disk and the rename (progress
+// is reported, but there is no page to render it). Both sides write into the
+// working folder; the server sends the body from memory. The sides run in
+// turn, alternating which goes first; prints MB/s of each and ours / curl,
+// pair by pair.
 //
 //   quorvel_download_bench [--runs N] [--bytes N]
 //       N pairs (default 5); the body's size (default 488,000,000, the model's)
@@ -18,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -58,14 +60,22 @@ bench::Figures DownloadThroughStartup(const QUrl& url, const QString& destinatio
     return {MegabytesPerSecond(bytes, elapsed.count())};
 }
 
-// curl -o, then, for the same durability as ours, the file flushed to disk
-// (coreutils' sync of the one file).
+// curl -o as timed by curl itself, from the start of the transfer to its
+// end, as ours is timed, so that neither side's process start counts; then,
+// for the same durability as ours, the file flushed to disk (coreutils' sync
+// of the one file).
 bench::Figures DownloadWithCurl(const std::string& url, const QString& destination, qint64 bytes) {
-    const auto download = bench::RunProcess({QUORVEL_CURL, "--silent", "--show-error", "--fail", "--output",
-                                             destination.toStdString(), url});
+    const QString timeFile = destination + QStringLiteral(".seconds");
+    bench::RunProcess({QUORVEL_CURL, "--silent", "--show-error", "--fail", "--write-out", "%{time_total}", "--output",
+                       destination.toStdString(), url},
+                      timeFile.toStdString());
     const auto flush = bench::RunProcess({"sync", destination.toStdString()});
     TakeDownloaded(destination, bytes);
-    return {MegabytesPerSecond(bytes, download.seconds), MegabytesPerSecond(bytes, download.seconds + flush.seconds)};
+    QFile time(timeFile);
+    bool parsed = false;
+    const double seconds = time.open(QIODevice::ReadOnly) ? time.readAll().trimmed().toDouble(&parsed) : 0;
+    if (!parsed || seconds <= 0) throw std::runtime_error("curl did not say how long the transfer took");
+    return {MegabytesPerSecond(bytes, seconds), MegabytesPerSecond(bytes, seconds + flush.seconds)};
 }
 
 int Compare(const bench::Options& options) {
