@@ -20,8 +20,10 @@ using ::testing::StartsWith;
 class TranscribeRunTest : public TranscribeFixture {
 protected:
     void SetUp() override {
-        // Emits one segment, then waits until the run is cancelled or released.
+        // Emits one segment once allowed, then waits until the run is
+        // cancelled or released.
         fakes_.engine->script = [this](test::FakeRecognition& run) {
+            while (!emit_ && !run.ShouldAbort()) std::this_thread::sleep_for(1ms);
             run.Emit({{" Hello world.", 0, 100}});
             while (!release_ && !run.ShouldAbort()) std::this_thread::sleep_for(1ms);
             return 0;
@@ -39,10 +41,12 @@ protected:
     std::size_t Resets() const { return Calls(texts::ResetFileInputFunction); }
     void ClickRecord() { ui_.Click(ui_.Find(QStringLiteral("button.record-button"))); }
 
+    std::atomic<bool> emit_{true};
     std::atomic<bool> release_{false};
 };
 
 TEST_F(TranscribeRunTest, TheOverlayShowsProgressAndTheRunEndsWithTheTranscript) {
+    emit_ = false;
     ui_.Input(ui_.Find(QStringLiteral("input.prompt-input")), QStringLiteral("Quorvel, whisper"));
     Choose(QStringLiteral("speech.mp3"));
     WaitForCancelButton();
@@ -50,6 +54,8 @@ TEST_F(TranscribeRunTest, TheOverlayShowsProgressAndTheRunEndsWithTheTranscript)
     EXPECT_EQ(ui_.Find(QStringLiteral(".progress-time")).Text(), QStringLiteral("00:00 / 00:01"));
     EXPECT_TRUE(ui_.Find(QStringLiteral("#workspace-drop-zone")).HasClass(QStringLiteral("disabled")));
     EXPECT_TRUE(ui_.Find(QStringLiteral("button.record-button")).Has(QStringLiteral("disabled")));
+    emit_ = true;
+    SettleUntil([this] { return ui_.Find(QStringLiteral(".progress-time")).Text() == QStringLiteral("00:01 / 00:01"); });
     release_ = true;
     WaitUntilIdle();
     EXPECT_EQ(Status(), T(texts::TranscriptionDoneStatus));
