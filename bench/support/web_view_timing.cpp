@@ -66,12 +66,18 @@ void RenderClock::OnRendered(const QString& patch) {
 
 QCoro::Task<> RenderClock::Probe(QString function, QJsonArray args, Clock::time_point& answered) {
     ++pendingProbes_;
+    // The web view fails the calls still waiting when it closes, which may
+    // be after this clock is gone.
+    const std::weak_ptr<void> alive = alive_;
+    std::optional<std::string> error;
     try {
         co_await view_.Js().InvokeVoidAsync(std::move(function), std::move(args));
-        answered = Clock::now();
-    } catch (const platform::JsException& error) {
-        if (!error_) error_ = error.what();
+    } catch (const platform::JsException& failure) {
+        error = failure.what();
     }
+    if (alive.expired()) co_return;
+    if (!error) answered = Clock::now();
+    else if (!error_) error_ = error;
     --pendingProbes_;
 }
 

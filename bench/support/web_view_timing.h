@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -55,6 +56,7 @@ private:
     qint64 largestPatch_ = 0;
     int pendingProbes_ = 0;
     std::optional<std::string> error_;
+    std::shared_ptr<void> alive_ = std::make_shared<int>();
 };
 
 }  // namespace quorvel::bench
