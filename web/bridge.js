@@ -205,6 +205,10 @@
     bridge.pushHistory.connect((href) => history.pushState(null, '', href));
     window.addEventListener('popstate', () => bridge.locationChanged(location.href));
     for (const type of DELEGATED) document.addEventListener(type, delegate);
-    bridge.ready(location.href);
+    // The channel can open while the parser still waits for a later script
+    // (app.js); the first render's script calls need them all.
+    const announce = () => bridge.ready(location.href);
+    if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', announce, { once: true });
+    else announce();
   });
 })();
