@@ -7,11 +7,11 @@
 namespace quorvel::platform {
 namespace {
 
-// Free coroutine: it holds the component weakly across the hop to the main
-// thread, so a component destroyed meanwhile is never touched.
+// Free coroutine, started on the main thread: it keeps the component alive
+// while the work runs, and skips work whose component is already gone (a
+// dispatch queued from another thread).
 QCoro::Task<> RunOnDispatcher(std::weak_ptr<Component> weak, std::function<void()> sync,
                               std::function<QCoro::Task<>()> async) {
-    co_await MainThread::InvokeOnMainThreadAsync([] {});
     auto self = weak.lock();
     if (!self) co_return;
     if (sync)
@@ -65,12 +65,23 @@ void Component::StateHasChanged() {
 }
 
 QCoro::Task<> Component::InvokeOnDispatcher(std::function<void()> sync, std::function<QCoro::Task<>()> async) {
+    if (!MainThread::IsMainThread())
+        throw InvalidOperation("InvokeAsync is awaited on the main thread; other threads use Dispatch");
     return RunOnDispatcher(Owned(this), std::move(sync), std::move(async));
 }
 
 void Component::DispatchOnDispatcher(std::function<void()> sync, std::function<QCoro::Task<>()> async) {
     auto weak = Owned(this);
-    ReportFailure(weak, RunOnDispatcher(weak, std::move(sync), std::move(async)));
+    auto start = [weak, sync = std::move(sync), async = std::move(async)]() mutable {
+        ReportFailure(weak, RunOnDispatcher(weak, std::move(sync), std::move(async)));
+    };
+    // A task is awaited on the thread that finishes it: begun here and
+    // finished on the main thread, its awaiter could register after the end
+    // and never be resumed, or race with the end over the list of awaiters.
+    if (MainThread::IsMainThread())
+        start();
+    else
+        MainThread::BeginInvokeOnMainThread(std::move(start));
 }
 
 }  // namespace quorvel::platform

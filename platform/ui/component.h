@@ -1,7 +1,7 @@
 #pragma once
 // Base of every page and layout. State lives in members; Render draws the
-// whole markup from it (see HtmlBuilder). Main-thread only, except InvokeAsync
-// and Dispatch, which may be called from any thread.
+// whole markup from it (see HtmlBuilder). Main-thread only, except Dispatch
+// and StateHasChanged, which may be called from any thread.
 //
 // Lifecycle, driven by the renderer (or the router for pages and layouts):
 //   OnInitializedAsync   once; the component renders at its first suspension
@@ -55,12 +55,15 @@ public:
     // the event loop. Ignored once the component is disposed.
     void StateHasChanged();
 
-    // Runs `work` (returning void or QCoro::Task<>) on the main thread: at once
-    // when called there, else queued; awaiting it from another thread resumes
-    // the caller on the main thread. Its exception reaches the awaiter.
+    // Runs `work` (returning void or QCoro::Task<>) at once, holding the
+    // component until it ends; its exception reaches the awaiter. Main thread
+    // only (InvalidOperation elsewhere): a task is awaited on the thread that
+    // finishes it.
     template <typename F>
     QCoro::Task<> InvokeAsync(F work);
-    // Fire-and-forget form: an exception goes to the error hook.
+    // Fire-and-forget form, from any thread: at once on the main thread,
+    // else queued to it. An exception goes to the error hook; work whose
+    // component is gone by then is skipped.
     template <typename F>
     void Dispatch(F work);
 

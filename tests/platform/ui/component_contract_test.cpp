@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QThread>
 
+#include <atomic>
 #include <thread>
 
 namespace quorvel::test {
@@ -183,7 +184,7 @@ TEST(ComponentLifecycleTest, StateHasChangedIsCoalesced) {
     EXPECT_EQ(ui.Find("#count").Text(), "5");
 }
 
-TEST(ComponentLifecycleTest, InvokeAsyncFromAnotherThreadRunsOnTheMainThread) {
+TEST(ComponentLifecycleTest, DispatchFromAnotherThreadRunsOnTheMainThread) {
     TestRenderer ui;
     auto counter = std::make_shared<Counter>();
     counter->initGate.Complete(1);
@@ -201,6 +202,31 @@ TEST(ComponentLifecycleTest, InvokeAsyncFromAnotherThreadRunsOnTheMainThread) {
     ui.Settle();
     EXPECT_EQ(ranOn, QCoreApplication::instance()->thread());
     EXPECT_EQ(ui.Find("#count").Text(), "9");
+}
+
+// Work dispatched from a worker thread while the main thread looks for
+// events: each failure reaches the error hook, even when the main thread
+// runs the work before the dispatch has returned on the worker.
+TEST(ComponentLifecycleTest, EveryFailureDispatchedFromAnotherThreadIsReported) {
+    TestRenderer ui;
+    auto counter = std::make_shared<Counter>();
+    counter->initGate.Complete(1);
+    ui.Render(counter);
+    constexpr int dispatches = 20000;
+    std::atomic<int> ran{0};
+    std::thread worker([&] {
+        for (int i = 0; i < dispatches; ++i) {
+            counter->Dispatch([&ran] {
+                ++ran;
+                throw std::runtime_error("from the worker");
+            });
+            while (ran.load() <= i) std::this_thread::yield();
+        }
+    });
+    while (ran.load() < dispatches) QCoreApplication::processEvents();
+    worker.join();
+    ui.Settle();
+    EXPECT_EQ(ui.Errors().size(), dispatches);
 }
 
 TEST(ComponentLifecycleTest, AwaitedInvokeAsyncReportsTheWorkFailure) {
