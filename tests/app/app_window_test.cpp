@@ -4,6 +4,7 @@
 #include "core/application_files.h"
 #include "base/errors.h"
 #include "platform/ui/web_view_host.h"
+#include "startup_fakes.h"
 
 #include <gmock/gmock.h>
 
@@ -17,11 +18,20 @@
 namespace quorvel {
 namespace {
 
+// The start-up page's update check answers at once with an offer, so the page
+// stops at it: no request leaves the machine, and nothing is still running
+// when a test ends.
+void OfferAnUpdateAtOnce(platform::ServiceCollection& services) {
+    auto updates = std::make_shared<test::FakeUpdateService>();
+    updates->Result = test::OfferedUpdate();
+    services.AddSingleton<update::IUpdateService>(updates);
+}
+
 class AppWindowTest : public ::testing::Test {
 protected:
     QTemporaryDir folder_;
     platform::FileSystem fileSystem_{folder_.path(), QStringLiteral(QUORVEL_PACKAGE_DIR)};
-    ApplicationHost host_ = CompositionRoot::CreateApplicationHost(fileSystem_);
+    ApplicationHost host_ = CompositionRoot::CreateApplicationHost(fileSystem_, OfferAnUpdateAtOnce);
 };
 
 TEST_F(AppWindowTest, OpensAt1000By700AndNeverSmallerThan720By540) {

@@ -45,6 +45,14 @@ protected:
         ui_.Render(router_);
     }
 
+    // The pages go as at the window's close; the held check then ends, so
+    // the start-up page's initialisation does not outlive the test.
+    void TearDown() override {
+        ui_.Renderer().DisposeComponent(router_);
+        updates_->Answer.Release();
+        ui_.Settle();
+    }
+
     void Go(const char* route) {
         navigation_.NavigateTo(QString::fromLatin1(route));
         ui_.Settle();

@@ -111,7 +111,10 @@ TEST_F(ExportTest, AFormatOutsideTheMenuIsASaveError) {
 class SavedFileTest : public ExportTest {
 protected:
     void SetUp() override { QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt)); }
-    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+    void TearDown() override {
+        ExportTest::TearDown();
+        QLocale::setDefault(QLocale::c());
+    }
 };
 
 TEST_F(SavedFileTest, SavesTheExportedTextAsUtf8WithoutAByteOrderMarkUnderASafeName) {

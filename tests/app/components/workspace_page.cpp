@@ -5,9 +5,27 @@
 #include <QJsonArray>
 
 namespace quorvel::test {
+namespace {
+
+// What the renderer shows once the page is gone.
+class Blank : public platform::Component {
+public:
+    void Render(platform::HtmlBuilder&) override {}
+};
+
+}  // namespace
 
 WorkspacePageTest::WorkspacePageTest() {
     fakes.Register(services.Registrations());
+}
+
+void WorkspacePageTest::TearDown() {
+    if (!page) return;
+    const std::weak_ptr<const components::pages::Transcribe> left = page;
+    ui.Renderer().DisposeComponent(page);
+    page.reset();
+    ui.Render(std::make_shared<Blank>());
+    ui.SettleUntil([&left] { return left.expired(); }, std::chrono::seconds(30));
 }
 
 void WorkspacePageTest::ShowTranscript(std::vector<EngineSegment> segments) {

@@ -17,6 +17,11 @@ namespace quorvel::test {
 class WorkspacePageTest : public ::testing::Test {
 protected:
     WorkspacePageTest();
+    // Leaves the page as navigation away does and waits for the work its
+    // handlers left running: a caption's two-second pause still holds the
+    // page, and a stopped position loop ends on the next turn of the event
+    // loop. Left pending, that work would outlive the test.
+    void TearDown() override;
 
     // Shows the page, imports a file and lets it be transcribed into
     // `segments` (times in whisper.cpp's 10 ms units).
