@@ -54,7 +54,9 @@ class HttpClientTest : public ::testing::Test {
 protected:
     HttpClientTest() {
         client.SetBaseAddress(server.BaseUrl());
-        client.SetTimeout(std::chrono::seconds(5));
+        // Generous: a 16 MB answer under the sanitizers on a busy machine took
+        // over 5 s to its headers. Tests of the bound set their own.
+        client.SetTimeout(std::chrono::seconds(30));
     }
 
     std::pair<int, QByteArray> Get(const QString& path, QList<HttpHeader> headers = {}) {
