@@ -233,11 +233,14 @@ TEST_F(HttpClientTest, TlsPeersAreVerified) {
 }
 
 TEST_F(HttpClientTest, OnlySilenceInTheBodyTimesOutNotItsLength) {
-    client.SetStallTimeout(std::chrono::milliseconds(600));
-    HttpAnswer trickling = HttpAnswer::Json("0123456789");
-    trickling.trickleInterval = std::chrono::milliseconds(150);
+    // The whole body takes twice the stall limit; each gap is a fifteenth of it,
+    // so a loaded machine has room to be late.
+    client.SetStallTimeout(std::chrono::milliseconds(1500));
+    const QByteArray body = "0123456789abcdefghijklmnopqrst";
+    HttpAnswer trickling = HttpAnswer::Json(body);
+    trickling.trickleInterval = std::chrono::milliseconds(100);
     server.Enqueue(trickling);
-    EXPECT_EQ(Get(QStringLiteral("x")).second, "0123456789");
+    EXPECT_EQ(Get(QStringLiteral("x")).second, body);
 
     HttpAnswer stalled = HttpAnswer::Json("0123456789");
     stalled.stallAfterBodyBytes = 4;
