@@ -68,6 +68,10 @@ WebViewHost::WebViewHost(Options options, QWidget* parent)
     setPage(page_);
     renderer_.SetSink(bridge_);
     connect(page_, &QWebEnginePage::renderProcessTerminated, this, &WebViewHost::RecoverFromRendererExit);
+    // A page loaded in a new renderer process, after a crash, is shown by a
+    // new view, which starts from Chromium's opaque default background: Qt
+    // WebEngine does not give it the page's background colour.
+    connect(page_, &QWebEnginePage::loadFinished, this, &WebViewHost::ReapplyBackgroundColor);
 }
 
 WebViewHost::~WebViewHost() {
@@ -94,6 +98,18 @@ void WebViewHost::RecoverFromRendererExit(QWebEnginePage::RenderProcessTerminati
     renderer_.SetSink(bridge_);
     // Chromium is still taking the old renderer down while this signal runs.
     QTimer::singleShot(0, page_, [this] { page_->load(QUrl(navigation_.Uri())); });
+}
+
+// The view of a transparent page is drawn over the window; an opaque one
+// beneath it, and one swapped in while the window is on screen stays hidden
+// behind the window's own background until a resize. QWebEnginePage ignores
+// the colour it already holds, so the colour goes to the view by way of
+// another: for a transparent page, the web view's own background colour,
+// which shows through it anyway.
+void WebViewHost::ReapplyBackgroundColor() {
+    const QColor colour = page_->backgroundColor();
+    page_->setBackgroundColor(colour.alpha() == 0 ? QColor(palette().color(QPalette::Window).rgb()) : QColor(Qt::transparent));
+    page_->setBackgroundColor(colour);
 }
 
 void WebViewHost::contextMenuEvent(QContextMenuEvent* event) {

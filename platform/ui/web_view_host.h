@@ -5,7 +5,8 @@
 // every request that is not for the application's own assets, and keeps no
 // data on disk. When Chromium's renderer process dies, it reloads the host
 // page at the current address and renders the component tree into it again
-// (component state lives in C++ and survives). Its context menu offers only
+// (component state lives in C++ and survives); the new renderer's view gets
+// the page's background colour, as the first one did. Its context menu offers only
 // the editing actions, and only in text fields. Remote debugging follows QTWEBENGINE_REMOTE_DEBUGGING as Qt
 // WebEngine reads it.
 //
@@ -66,6 +67,7 @@ protected:
 
 private:
     void RecoverFromRendererExit(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
+    void ReapplyBackgroundColor();
 
     platform::Renderer renderer_;
     NavigationManager navigation_;

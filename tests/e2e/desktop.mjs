@@ -1,10 +1,11 @@
 // End-to-end tests of the application as a desktop window under a real X
 // server (Xvfb), for what the offscreen platform cannot show: Qt's own menus,
 // the Quit shortcut, the frames on screen at start, what shows where the page
-// paints nothing, and a quiet standard error.
+// paints nothing, a quiet standard error, and the page back on screen after
+// its renderer was killed.
 // Usage: node desktop.mjs <binary> <case>, the binary being the shipped
-// application, or the e2e one (quorvel_e2e_app) for quiet-start, which needs
-// the loopback release service.
+// application, or the e2e one (quorvel_e2e_app) for quiet-start and
+// renderer-crash, which need the loopback release service.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -12,8 +13,8 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { isolatedHome, launch } from './lib/cdp.mjs';
-import { placeModel, sparseModel, startReleaseService } from './lib/quorvel.mjs';
+import { isolatedHome, launch, rendererPids } from './lib/cdp.mjs';
+import { launchToWorkspace, placeModel, sparseModel, startReleaseService } from './lib/quorvel.mjs';
 import { Image, startXServer } from './lib/xserver.mjs';
 
 const [appBinary, caseName] = process.argv.slice(2);
@@ -258,6 +259,64 @@ const cases = {
       });
     } finally {
       await release.close();
+      rmSync(scratch, { recursive: true, force: true });
+    }
+  },
+
+  // A killed renderer: the workspace is rebuilt in a new one and is back on
+  // screen as it was, with what was typed before, and drawn by the new
+  // renderer. Nothing in the page holds the focus, so no caret blinks.
+  async 'renderer-crash'() {
+    const scratch = mkdtempSync(join(tmpdir(), 'quorvel-model-'));
+    try {
+      await withXServer(async (x) => {
+        const env = { QT_QPA_PLATFORM: 'xcb', DISPLAY: x.display };
+        const app = await launchToWorkspace(appBinary, { model: sparseModel(scratch), env });
+        try {
+          await pageOnScreen(x);
+          // Typed through the debugging port: each key is answered once the
+          // page has handled it, and its input event left for C++ before that.
+          await app.page.focus('.prompt-input');
+          await app.page.type('kept');
+          await app.page.evaluate('document.activeElement.blur()');
+          await pageOnScreen(x);
+          const before = await windowShot(x);
+
+          const renderers = rendererPids(app.child.pid);
+          assert.equal(renderers.length, 1, `one renderer process: ${renderers}`);
+          process.kill(renderers[0], 'SIGKILL');
+          await until('the crash to be logged', () => /renderer process (crashed|was killed)/.test(app.output()));
+          const page = await app.reconnect();
+          await page.waitFor(`document.querySelector('.prompt-input')?.value === 'kept'`, 30000);
+          await page.evaluate('document.activeElement.blur()');
+
+          // Edges drawn anew may come out a shade apart.
+          const near = (a, b) => a.every((c, i) => Math.abs(c - b[i]) <= 8);
+          const differences = (shot) => {
+            const found = [];
+            for (let y = 0; y < shot.height; y += 2)
+              for (let px = 0; px < shot.width; px += 2)
+                if (!near(shot.pixel(px, y), before.pixel(px, y))) found.push(`${px},${y}: RGB ${shot.pixel(px, y)} for ${before.pixel(px, y)}`);
+            return found;
+          };
+          let last = [];
+          await until('the page on screen as before', async () => (last = differences(await windowShot(x))).length === 0, 60000)
+            .catch(() => assert.fail(`${last.length} pixels differ from before the crash, e.g. ${last.slice(0, 5).join('; ')}`));
+          // Not a picture left over from the old renderer: what the page
+          // changes now reaches the screen.
+          const marker = [200, 0, 0];
+          await page.evaluate(`document.querySelector('.prompt-input').style.background = 'rgb(${marker})'`);
+          await until('a change of the page on screen', async () => {
+            const shot = await windowShot(x);
+            for (let y = 0; y < shot.height; y += 2)
+              for (let px = 0; px < shot.width; px += 2) if (same(shot.pixel(px, y), marker)) return true;
+            return false;
+          });
+        } finally {
+          await app.close();
+        }
+      });
+    } finally {
       rmSync(scratch, { recursive: true, force: true });
     }
   },
