@@ -70,7 +70,8 @@ WebViewHost::WebViewHost(Options options, QWidget* parent)
     connect(page_, &QWebEnginePage::renderProcessTerminated, this, &WebViewHost::RecoverFromRendererExit);
     // A page loaded in a new renderer process, after a crash, is shown by a
     // new view, which starts from Chromium's opaque default background: Qt
-    // WebEngine does not give it the page's background colour.
+    // WebEngine does not give it the page's background colour. Given after
+    // every load: a load the crash cut short may finish before the new view.
     connect(page_, &QWebEnginePage::loadFinished, this, &WebViewHost::ReapplyBackgroundColor);
 }
 
@@ -108,7 +109,8 @@ void WebViewHost::RecoverFromRendererExit(QWebEnginePage::RenderProcessTerminati
 // which shows through it anyway.
 void WebViewHost::ReapplyBackgroundColor() {
     const QColor colour = page_->backgroundColor();
-    page_->setBackgroundColor(colour.alpha() == 0 ? QColor(palette().color(QPalette::Window).rgb()) : QColor(Qt::transparent));
+    const QColor other = colour.alpha() == 0 ? QColor(palette().color(QPalette::Window).rgb()) : QColor(Qt::transparent);
+    page_->setBackgroundColor(other);
     page_->setBackgroundColor(colour);
 }
 
