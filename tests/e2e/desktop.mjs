@@ -50,13 +50,21 @@ function textContrast(image, x0, y0, x1, y1) {
   return { background, contrast: best };
 }
 
+// Every `step`th pixel of every `step`th row from row `top` on: [x, y, colour].
+function* sampled(image, step, top = 0) {
+  for (let y = top; y < image.height; y += step)
+    for (let x = 0; x < image.width; x += step) yield [x, y, image.pixel(x, y)];
+}
+
 // Pixels of the page below the menu bar that are not the page background: its text.
 function pageInk(image) {
   let ink = 0;
-  for (let y = 40; y < image.height; y += 2)
-    for (let x = 0; x < image.width; x += 2) if (!same(image.pixel(x, y), page) && !same(image.pixel(x, y), white)) ink++;
+  for (const [, , colour] of sampled(image, 2, 40)) if (!same(colour, page) && !same(colour, white)) ink++;
   return ink;
 }
+
+// A colour the page never shows, set by a case to see its change on screen.
+const marker = [200, 0, 0];
 
 async function until(what, check, timeoutMs = 30000) {
   const deadline = Date.now() + timeoutMs;
@@ -174,12 +182,9 @@ const cases = {
       const final = frames.at(-1);
       assert.ok(same(frames[0].pixel(window.width / 2, window.height / 2), white), 'the recording began before the window');
       for (const [n, frame] of frames.entries()) {
-        for (let y = 0; y < final.height; y += 3)
-          for (let px = 0; px < final.width; px += 3) {
-            const seen = frame.pixel(px, y);
-            if (!same(seen, white) && !same(seen, page) && !same(seen, final.pixel(px, y)))
-              assert.fail(`distinct frame ${n} of ${frames.length} shows RGB ${seen} at ${px}, ${y}`);
-          }
+        for (const [px, y, seen] of sampled(frame, 3))
+          if (!same(seen, white) && !same(seen, page) && !same(seen, final.pixel(px, y)))
+            assert.fail(`distinct frame ${n} of ${frames.length} shows RGB ${seen} at ${px}, ${y}`);
       }
     });
   },
@@ -194,7 +199,6 @@ const cases = {
       try {
         await pageOnScreen(x);
         const dressed = await windowShot(x);
-        const marker = [200, 0, 0];
         const setBackgrounds = (css) => app.page.evaluate(`(() => {
           window.__painted ??= [...document.querySelectorAll('*')].filter((e) => getComputedStyle(e).backgroundColor === 'rgb(32, 32, 32)');
           for (const e of window.__painted) e.style.background = '${css}';
@@ -209,11 +213,9 @@ const cases = {
         await setBackgrounds('transparent');
         await until('the marker gone', async () => !(await shows(marker)));
         await pageOnScreen(x);
-        const bare = await windowShot(x);
-        for (let y = 0; y < bare.height; y += 3)
-          for (let px = 0; px < bare.width; px += 3)
-            if (same(dressed.pixel(px, y), page) && !same(bare.pixel(px, y), page))
-              assert.fail(`the bare page shows RGB ${bare.pixel(px, y)} at ${px}, ${y}`);
+        for (const [px, y, seen] of sampled(await windowShot(x), 3))
+          if (same(dressed.pixel(px, y), page) && !same(seen, page))
+            assert.fail(`the bare page shows RGB ${seen} at ${px}, ${y}`);
       } finally {
         await app.close();
       }
@@ -292,24 +294,17 @@ const cases = {
 
           // Edges drawn anew may come out a shade apart.
           const near = (a, b) => a.every((c, i) => Math.abs(c - b[i]) <= 8);
-          const differences = (shot) => {
-            const found = [];
-            for (let y = 0; y < shot.height; y += 2)
-              for (let px = 0; px < shot.width; px += 2)
-                if (!near(shot.pixel(px, y), before.pixel(px, y))) found.push(`${px},${y}: RGB ${shot.pixel(px, y)} for ${before.pixel(px, y)}`);
-            return found;
-          };
+          const differences = (shot) => [...sampled(shot, 2)]
+            .filter(([px, y, seen]) => !near(seen, before.pixel(px, y)))
+            .map(([px, y, seen]) => `${px},${y}: RGB ${seen} for ${before.pixel(px, y)}`);
           let last = [];
           await until('the page on screen as before', async () => (last = differences(await windowShot(x))).length === 0, 60000)
             .catch(() => assert.fail(`${last.length} pixels differ from before the crash, e.g. ${last.slice(0, 5).join('; ')}`));
           // Not a picture left over from the old renderer: what the page
           // changes now reaches the screen.
-          const marker = [200, 0, 0];
           await page.evaluate(`document.querySelector('.prompt-input').style.background = 'rgb(${marker})'`);
           await until('a change of the page on screen', async () => {
-            const shot = await windowShot(x);
-            for (let y = 0; y < shot.height; y += 2)
-              for (let px = 0; px < shot.width; px += 2) if (same(shot.pixel(px, y), marker)) return true;
+            for (const [, , seen] of sampled(await windowShot(x), 2)) if (same(seen, marker)) return true;
             return false;
           });
         } finally {
