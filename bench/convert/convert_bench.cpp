@@ -53,7 +53,7 @@ int Compare(int runs) {
     const auto ratio = result.Ratio(0);
     std::printf("ffmpeg             %s\n", result.Theirs(0).Text(2).c_str());
     std::printf("page's converter   %s\n", result.Ours(0).Text(2).c_str());
-    std::printf("ratio ours / ffmpeg  min %.3f  median %.3f  max %.3f\n", ratio.min, ratio.median, ratio.max);
+    std::printf("ratio ours / ffmpeg  %s\n", ratio.Labelled(3).c_str());
     std::printf("goal: ratio <= 1.05\n");
     return 0;
 }

@@ -101,9 +101,8 @@ int Compare(const bench::Options& options) {
     std::printf("curl -o                    %s\n", result.Theirs(0).Text(0).c_str());
     std::printf("curl -o, sync              %s\n", result.Theirs(1).Text(0).c_str());
     std::printf("model download             %s   (flushed to disk before the rename)\n", result.Ours(0).Text(0).c_str());
-    std::printf("ratio ours / curl -o       min %.3f  median %.3f  max %.3f\n", ratio.min, ratio.median, ratio.max);
-    std::printf("ratio ours / curl -o, sync min %.3f  median %.3f  max %.3f\n", flushedRatio.min, flushedRatio.median,
-                flushedRatio.max);
+    std::printf("ratio ours / curl -o       %s\n", ratio.Labelled(3).c_str());
+    std::printf("ratio ours / curl -o, sync %s\n", flushedRatio.Labelled(3).c_str());
     std::printf("goal: ratio ours / curl -o >= 0.9\n");
     return 0;
 }

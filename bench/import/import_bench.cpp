@@ -159,7 +159,7 @@ int Compare(int runs) {
     const auto share = result.Ratio(0);
     std::printf("cp                %s\n", result.Theirs(0).Text(0).c_str());
     std::printf("native path       %s\n", result.Ours(0).Text(0).c_str());
-    std::printf("native path / cp  min %.2f  median %.2f  max %.2f\n", share.min, share.median, share.max);
+    std::printf("native path / cp  %s\n", share.Labelled(2).c_str());
     std::fflush(stdout);
     std::printf("bridge stream     %.1f\n", Copy(bridged, destination)[0]);
     std::printf("goal: native path >= 0.50 of cp\n");

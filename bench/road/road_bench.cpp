@@ -76,7 +76,7 @@ int Compare(int runs) {
     std::printf("whisper-cli       %s\n", result.Theirs(2).Text(2).c_str());
     std::printf("ffmpeg + CLI      %s\n", result.Theirs(0).Text(2).c_str());
     std::printf("application       %s   (click to transcript on screen)\n", result.Ours(0).Text(2).c_str());
-    std::printf("ratio ours / CLI  min %.3f  median %.3f  max %.3f\n", ratio.min, ratio.median, ratio.max);
+    std::printf("ratio ours / CLI  %s\n", ratio.Labelled(3).c_str());
     std::printf("goal: ratio <= 1.05\n");
     return 0;
 }

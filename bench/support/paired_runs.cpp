@@ -30,6 +30,12 @@ std::string Spread::Text(int decimals) const {
     return text;
 }
 
+std::string Spread::Labelled(int decimals) const {
+    char text[128];
+    std::snprintf(text, sizeof text, "min %.*f  median %.*f  max %.*f", decimals, min, decimals, median, decimals, max);
+    return text;
+}
+
 double Percentile(std::vector<double> values, double fraction) {
     if (values.empty()) throw std::invalid_argument("no values to summarise");
     std::sort(values.begin(), values.end());

@@ -17,6 +17,8 @@ struct Spread {
     static Spread Of(std::vector<double> values);
     // "median (min-max)" with `decimals` digits after the point.
     std::string Text(int decimals) const;
+    // "min A  median B  max C", the form the paired ratios are printed in.
+    std::string Labelled(int decimals) const;
 };
 
 // The value below which `fraction` of the values lie (nearest rank); throws
