@@ -144,9 +144,10 @@ void CheckDownloadedLength(qint64 received, std::optional<qint64> announced, qin
 
 QCoro::Task<> DownloadModelAsync(const update::HttpClient& client, ModelDownloadRequest request,
                                  std::stop_token token) {
-    TemporaryDownloadFile temporary(request.Destination + QString::fromLatin1(TemporaryDownloadSuffix));
+    const QString temporaryPath = request.Destination + QString::fromLatin1(TemporaryDownloadSuffix);
+    TemporaryDownloadFile temporary(temporaryPath);
     // A leftover of a killed attempt goes before the request is sent.
-    QFile::remove(request.Destination + QString::fromLatin1(TemporaryDownloadSuffix));
+    QFile::remove(temporaryPath);
     auto response = co_await client.GetAsync(request.Url, {}, token);
     const int status = response->StatusCode();
     if (status < 200 || status > 299) {
