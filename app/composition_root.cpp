@@ -5,6 +5,8 @@
 #include "app/startup/app_info_version_provider.h"
 #include "app/startup/model_source.h"
 #include "app/startup/preferences_release_cache_store.h"
+#include "core/application_files.h"
+#include "core/cache_file_ledger.h"
 #include "core/qt_audio_playback_service.h"
 #include "core/qt_audio_recorder_service.h"
 #include "core/whisper_local_service.h"
@@ -52,7 +54,12 @@ ApplicationHost CompositionRoot::CreateApplicationHost(const platform::FileSyste
     platform::ServiceCollection services;
     ConfigureFonts(fileSystem);
 
-    services.AddSingleton<IAudioRecorderService, QtAudioRecorderService>();
+    // This process's record of the cache files it makes: made at start, when
+    // the program first asks for it, and held until the process ends.
+    services.AddSingleton<CacheFileLedger>([fileSystem](platform::ServiceProvider&) {
+        return std::make_shared<CacheFileLedger>(CacheFileLedgerFolder(fileSystem), fileSystem.CacheDirectory());
+    });
+    services.AddSingleton<IAudioRecorderService, QtAudioRecorderService, CacheFileLedger>();
     services.AddSingleton<IAudioPlaybackService, QtAudioPlaybackService>();
     // Made when the workspace first asks; its constructor provisions and loads the model.
     services.AddSingleton<WhisperLocalService>();

@@ -41,6 +41,10 @@ MainPage::MainPage(platform::ServiceProvider& services, QWidget* parent)
 
 MainPage::~MainPage() { DisposeComponents(); }
 
+std::shared_ptr<platform::Component> MainPage::CurrentPage() const {
+    return router_ ? router_->CurrentPage() : nullptr;
+}
+
 void MainPage::DisposeComponents() {
     if (!router_) return;
     // Runs every disposal step up to its first wait, right now.

@@ -28,6 +28,8 @@ public:
     ~MainPage() override;
 
     platform::WebViewHost& WebView() { return *webView_; }
+    // The page the router shows; null once the components are disposed.
+    std::shared_ptr<platform::Component> CurrentPage() const;
 
     // Disposes the router with its layout and page, so they let go of the
     // menu events and services while those still exist. Idempotent.

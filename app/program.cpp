@@ -2,19 +2,40 @@
 
 #include "app/app.h"
 #include "app/app_delegate.h"
+#include "app/components/workspace_log.h"
 #include "app/dark_look.h"
 #include "app/menu_bar_view.h"
 #include "app/standard_menu_bar.h"
+#include "app/termination_signals.h"
 #include "core/application_files.h"
+#include "core/cache_file_ledger.h"
 #include "platform/ui/web_view_host.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QMenuBar>
+#include <QThreadPool>
 
 #include <unistd.h>
 
 namespace quorvel {
+namespace {
+
+using components::pages::WorkspaceLog;
+
+// How long a normal end waits for work that was told to stop (a copy, a
+// conversion, a transcription) before it deletes the files that work made.
+constexpr int StopWaitMs = 10'000;
+
+void Report(const CacheFileLedger::LeftBehind& left) {
+    for (const auto& path : left.Deleted) qCInfo(WorkspaceLog).noquote() << "Deleted" << path << "left by an earlier run.";
+    for (const auto& path : left.Undeletable)
+        qCWarning(WorkspaceLog).noquote() << "Cannot delete" << path << "left by an earlier run.";
+    for (const auto& path : left.Recordings)
+        qCWarning(WorkspaceLog).noquote() << "A recording left by an earlier run is kept at" << path;
+}
+
+}  // namespace
 
 int Program::Main(int argc, char** argv) { return Run(argc, argv, {}); }
 
@@ -40,6 +61,10 @@ int Program::Run(int argc, char** argv, const std::function<void(QMainWindow&)>&
     AppDelegate delegate;
     // Declared first, so it goes last: services outlive the window and its pages.
     const ApplicationHost host = delegate.CreateApplicationHost(overrides);
+    // This process's record of its cache files, from now until it ends; what
+    // ended processes left is cleaned before anything new is made.
+    const auto ledger = host.Services().GetRequiredService<CacheFileLedger>();
+    Report(ledger->CleanUpEndedProcesses());
     App app;
     auto window = app.CreateWindow(host.Services());
 
@@ -49,10 +74,15 @@ int Program::Run(int argc, char** argv, const std::function<void(QMainWindow&)>&
     ShowMenuBar(menu.Menus(), *window->menuBar());
 
     window->show();
+    // After the web view is up: Chromium puts the default handlers back while it starts.
+    const TerminationSignals termination;
     if (onWindowShown) onWindowShown(*window);
     const int exitCode = QApplication::exec();
-    // The page tree goes with the window (MainPage disposes it), before the services.
+    // The page tree goes with the window (MainPage disposes it), before the
+    // services; its disposal stops what still runs.
     window.reset();
+    QThreadPool::globalInstance()->waitForDone(StopWaitMs);
+    ledger->DeleteTransientFiles();
     return exitCode;
 }
 

@@ -19,4 +19,9 @@ inline QString ApplicationCacheFolder(const platform::FileSystem& fileSystem) {
     return QDir(fileSystem.CacheDirectory()).filePath(QString::fromUtf8(AppFolderName));
 }
 
+// Where each running process records the cache files it made (CacheFileLedger).
+inline QString CacheFileLedgerFolder(const platform::FileSystem& fileSystem) {
+    return QDir(ApplicationCacheFolder(fileSystem)).filePath(QStringLiteral("instances"));
+}
+
 }  // namespace quorvel

@@ -22,19 +22,21 @@ using platform::MainThread;
 
 }  // namespace
 
-QtAudioRecorderService::QtAudioRecorderService()
+QtAudioRecorderService::QtAudioRecorderService(std::shared_ptr<CacheFileLedger> ledger)
     : QtAudioRecorderService(platform::AudioSession::SharedInstance(),
                               std::make_shared<platform::RecordPermission>(), platform::FileSystem::Current(),
-                              &PcmAudioRecorder::Create) {}
+                              &PcmAudioRecorder::Create, std::move(ledger)) {}
 
 QtAudioRecorderService::QtAudioRecorderService(platform::AudioSession& sharedSession,
                                                  std::shared_ptr<const platform::RecordPermission> permission,
                                                  platform::FileSystem fileSystem,
-                                                 AudioRecorderFactory createRecorder)
+                                                 AudioRecorderFactory createRecorder,
+                                                 std::shared_ptr<CacheFileLedger> ledger)
     : sharedSession_(sharedSession),
       permission_(std::move(permission)),
       fileSystem_(std::move(fileSystem)),
-      createRecorder_(std::move(createRecorder)) {}
+      createRecorder_(std::move(createRecorder)),
+      ledger_(std::move(ledger)) {}
 
 AudioSettings QtAudioRecorderService::RecordingSettings() {
     return AudioSettings{
@@ -93,6 +95,7 @@ void QtAudioRecorderService::StartStep() {
     recordingPath_ = QDir(folder).filePath(QString::fromUtf8(RecordingFilePrefix) +
                                            QUuid::createUuid().toString(QUuid::Id128) +
                                            QString::fromUtf8(WavFileExtension));
+    if (ledger_) ledger_->Own(*recordingPath_, CacheFileLedger::Kind::Recording);
 
     AudioRecorderCreation created = createRecorder_(QUrl::fromLocalFile(*recordingPath_), RecordingSettings());
     recorder_ = std::move(created.Recorder);

@@ -3,6 +3,7 @@
 // default input. One operation at a time, started from the main thread; the
 // session and recorder steps always run on the main thread.
 #include "core/audio_recorder.h"
+#include "core/cache_file_ledger.h"
 #include "core/audio_recorder_service.h"
 #include "platform/audio/audio_session.h"
 #include "platform/audio/record_permission.h"
@@ -29,11 +30,13 @@ public:
     static constexpr qint64 EmptyRecordingSize = 44;
 
     // The running system: the shared session, the system's permission, the
-    // platform cache directory and the default audio input.
-    QtAudioRecorderService();
+    // platform cache directory and the default audio input. Each recording
+    // is entered in `ledger` before its file is made.
+    explicit QtAudioRecorderService(std::shared_ptr<CacheFileLedger> ledger);
     QtAudioRecorderService(platform::AudioSession& sharedSession,
                             std::shared_ptr<const platform::RecordPermission> permission,
-                            platform::FileSystem fileSystem, AudioRecorderFactory createRecorder);
+                            platform::FileSystem fileSystem, AudioRecorderFactory createRecorder,
+                            std::shared_ptr<CacheFileLedger> ledger = nullptr);
 
     QCoro::Task<> StartAsync() override;
     QCoro::Task<QString> StopAsync() override;
@@ -51,6 +54,7 @@ private:
     std::shared_ptr<const platform::RecordPermission> permission_;
     platform::FileSystem fileSystem_;
     AudioRecorderFactory createRecorder_;
+    std::shared_ptr<CacheFileLedger> ledger_;
 
     std::unique_ptr<AudioRecorder> recorder_;
     std::optional<QString> recordingPath_;

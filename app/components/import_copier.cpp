@@ -1,5 +1,6 @@
 #include "app/components/import_copier.h"
 
+#include "base/errors.h"
 #include "core/thread_pool_task.h"
 
 #include <QFile>
@@ -41,10 +42,11 @@ void WriteAll(QFile& out, const char* data, qint64 size) {
 }
 
 // The native road: plain file reads, off the main thread.
-qint64 CopyNative(QFile& in, QFile& out, PercentTracker& progress, qint64 maxBytes) {
+qint64 CopyNative(QFile& in, QFile& out, PercentTracker& progress, qint64 maxBytes, std::stop_token stop) {
     if (in.size() > maxBytes) throw platform::FileSizeLimitExceeded(in.size(), maxBytes);
     QByteArray buffer(ImportCopier::BufferBytes, Qt::Uninitialized);
     for (;;) {
+        if (stop.stop_requested()) throw OperationCanceled();
         const qint64 read = in.read(buffer.data(), buffer.size());
         if (read < 0) ThrowFileError("Cannot read ", in);
         if (read == 0) break;
@@ -56,9 +58,10 @@ qint64 CopyNative(QFile& in, QFile& out, PercentTracker& progress, qint64 maxByt
 }
 
 QCoro::Task<qint64> CopyStream(const platform::IBrowserFile& file, QFile& out, PercentTracker& progress,
-                               qint64 maxBytes) {
+                               qint64 maxBytes, std::stop_token stop) {
     const auto stream = file.OpenReadStream(maxBytes);
     for (;;) {
+        if (stop.stop_requested()) throw OperationCanceled();
         const QByteArray chunk = co_await stream->ReadAsync(ImportCopier::BufferBytes);
         if (chunk.isEmpty()) break;
         WriteAll(out, chunk.constData(), chunk.size());
@@ -67,7 +70,8 @@ QCoro::Task<qint64> CopyStream(const platform::IBrowserFile& file, QFile& out, P
     co_return progress.Copied();
 }
 
-QCoro::Task<qint64> Copy(const platform::IBrowserFile& file, QFile& out, ImportCopier::PercentSink onPercent, qint64 maxBytes) {
+QCoro::Task<qint64> Copy(const platform::IBrowserFile& file, QFile& out, ImportCopier::PercentSink onPercent,
+                         qint64 maxBytes, std::stop_token stop) {
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) ThrowFileError("Cannot create ", out);
     auto progress = std::make_shared<PercentTracker>(file.Size(), std::move(onPercent));
     if (file.Size() > maxBytes) throw platform::FileSizeLimitExceeded(file.Size(), maxBytes);
@@ -76,21 +80,21 @@ QCoro::Task<qint64> Copy(const platform::IBrowserFile& file, QFile& out, ImportC
         if (in->open(QIODevice::ReadOnly)) {
             // The worker gets everything it touches by value or shared: the
             // caller's frame stays alive only until its await returns.
-            auto job = [in, &out, progress, maxBytes] { return CopyNative(*in, out, *progress, maxBytes); };
+            auto job = [in, &out, progress, maxBytes, stop] { return CopyNative(*in, out, *progress, maxBytes, stop); };
             co_return co_await RunOnThreadPool(std::move(job));
         }
     }
-    co_return co_await CopyStream(file, out, *progress, maxBytes);
+    co_return co_await CopyStream(file, out, *progress, maxBytes, stop);
 }
 
 }  // namespace
 
 QCoro::Task<qint64> ImportCopier::CopyAsync(std::shared_ptr<const platform::IBrowserFile> file, QString destination,
-                                            PercentSink onPercent, qint64 maxBytes) {
+                                            PercentSink onPercent, qint64 maxBytes, std::stop_token stop) {
     if (!file) throw std::invalid_argument("file");
     QFile out(destination);
     try {
-        const qint64 copied = co_await Copy(*file, out, std::move(onPercent), maxBytes);
+        const qint64 copied = co_await Copy(*file, out, std::move(onPercent), maxBytes, std::move(stop));
         if (!out.flush()) ThrowFileError("Cannot write ", out);
         out.close();
         co_return copied;

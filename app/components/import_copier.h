@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <stop_token>
 
 namespace quorvel::components::pages {
 
@@ -29,9 +30,11 @@ public:
     // file into it. A file over `maxBytes` is refused before any byte is
     // copied (FileSizeLimitExceeded), and so is one whose bytes pass it while
     // they are read. Read and write failures throw std::runtime_error. On any
-    // failure `destination` is deleted. Returns the number of bytes copied.
+    // failure `destination` is deleted, and a stop of `stop` ends the copy
+    // with OperationCanceled. Returns the number of bytes copied.
     static QCoro::Task<qint64> CopyAsync(std::shared_ptr<const platform::IBrowserFile> file, QString destination,
-                                         PercentSink onPercent, qint64 maxBytes = MaxBytes);
+                                         PercentSink onPercent, qint64 maxBytes = MaxBytes,
+                                         std::stop_token stop = {});
 };
 
 }  // namespace quorvel::components::pages

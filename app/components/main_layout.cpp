@@ -30,12 +30,24 @@ QCoro::Task<> MainLayout::DisposeAsync() {
     co_return;
 }
 
-void MainLayout::ShowAbout() { NavigateLater(AboutRoute); }
+void MainLayout::ShowAbout() { NavigateLater(AboutRoute, LeaveReason::About); }
 
-void MainLayout::ShowUpdates() { NavigateLater(UpdatesRoute); }
+void MainLayout::ShowUpdates() { NavigateLater(UpdatesRoute, LeaveReason::Updates); }
 
-void MainLayout::NavigateLater(const char* route) {
-    Dispatch([this, route] { navigation_.NavigateTo(QString::fromLatin1(route)); });
+void MainLayout::NavigateLater(const char* route, LeaveReason reason) {
+    Dispatch([this, route, reason] { return LeaveForAsync(route, reason); });
+}
+
+QCoro::Task<> MainLayout::LeaveForAsync(const char* route, LeaveReason reason) {
+    // Held for the question: the page may be swapped out while it is open.
+    const auto guard = std::dynamic_pointer_cast<ILeaveGuard>(Body());
+    if (guard && guard->HasWorkToLose()) {
+        auto asking = guard->ConfirmLeaveAsync(reason);
+        const bool leave = co_await std::move(asking);
+        // Kept, or the page already went another way (the window closed).
+        if (!leave || IsDisposed() || std::dynamic_pointer_cast<ILeaveGuard>(Body()) != guard) co_return;
+    }
+    navigation_.NavigateTo(QString::fromLatin1(route));
 }
 
 }  // namespace quorvel::components::layout

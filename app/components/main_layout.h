@@ -1,7 +1,9 @@
 #pragma once
 // The frame of the workspace, About and Updates pages. While it exists it
 // turns the menu's About and update commands into navigations, always on the
-// component dispatcher. Main thread only.
+// component dispatcher; a page with work to lose is asked first. Main thread
+// only.
+#include "app/components/leave_guard.h"
 #include "platform/host/notification.h"
 #include "platform/ui/layout_component.h"
 #include "platform/ui/navigation_manager.h"
@@ -29,7 +31,9 @@ public:
     void ShowUpdates();
 
 private:
-    void NavigateLater(const char* route);
+    void NavigateLater(const char* route, LeaveReason reason);
+    // Navigates unless the page shown has work to lose and the user keeps it.
+    QCoro::Task<> LeaveForAsync(const char* route, LeaveReason reason);
 
     platform::NavigationManager& navigation_;
     platform::Notification& aboutRequested_;

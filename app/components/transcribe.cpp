@@ -3,6 +3,7 @@
 #include "app/components/audio_converter.h"
 #include "app/components/transcribe_texts.h"
 #include "app/components/workspace_log.h"
+#include "core/cache_file_deletion.h"
 #include "core/transcription_formatter.h"
 #include "platform/device/app_info.h"
 #include "platform/device/main_thread.h"
@@ -24,14 +25,19 @@ Transcribe::Transcribe(const platform::PageServices& page)
       clipboard_(page.Services.GetRequiredService<platform::Clipboard>()),
       fileSystem_(page.Services.GetRequiredService<platform::FileSystem>()),
       converter_(page.Services.GetRequiredService<AudioConverter>()),
+      ledger_(page.Services.GetRequiredService<CacheFileLedger>()),
       recordButtonLabel_(QString::fromUtf8(texts::RecordButtonIdleLabel)),
       unsavedDialogMessage_(QString::fromUtf8(texts::UnsavedDialogInitialMessage)),
       copyButtonLabel_(QString::fromUtf8(texts::CopyButtonIdleLabel)),
       saveButtonLabel_(QString::fromUtf8(texts::SaveButtonIdleLabel)) {
-    // Quitting must not wait for a conversion of a long file to finish.
+    // Quitting must not wait for a copy or a conversion of a long file to
+    // finish, and takes the current audio file with it: nothing can show it
+    // again.
     if (auto* app = QCoreApplication::instance()) {
-        auto stop = conversionStop_;
-        quitConnection_ = QObject::connect(app, &QCoreApplication::aboutToQuit, [stop]() mutable { stop.request_stop(); });
+        quitConnection_ = QObject::connect(app, &QCoreApplication::aboutToQuit, [this] {
+            importStop_.request_stop();
+            if (currentAudioPath_) DeleteCacheFile(fileSystem_->CacheDirectory(), *currentAudioPath_);
+        });
     }
 }
 
@@ -81,7 +87,7 @@ QCoro::Task<> Transcribe::DisposeAsync() {
         platform::MainThread::BeginInvokeOnMainThread([reply = *question]() mutable { reply.Complete(false); });
     }
     if (transcriptionCts_) transcriptionCts_->request_stop();
-    conversionStop_.request_stop();
+    importStop_.request_stop();
     StopPlaybackTimer();
     // The microphone never stays on without its page. A start still under way
     // stops it itself when it sees the page gone, and so does a stop under way.

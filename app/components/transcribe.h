@@ -10,9 +10,11 @@
 // transcribe_import.cpp, transcribe_run.cpp, transcribe_playback.cpp
 // (segment editor and synchronised playback) and transcribe_export.cpp
 // (copy and save).
+#include "app/components/leave_guard.h"
 #include "app/file_saver.h"
 #include "core/audio_playback_service.h"
 #include "core/audio_recorder_service.h"
+#include "core/cache_file_ledger.h"
 #include "core/time_span.h"
 #include "core/transcription_document.h"
 #include "core/transcription_export_format.h"
@@ -42,7 +44,7 @@ namespace quorvel::components::pages {
 
 class AudioConverter;
 
-class Transcribe : public platform::Component {
+class Transcribe : public platform::Component, public ILeaveGuard {
 public:
     explicit Transcribe(const platform::PageServices& page);
     ~Transcribe() override;
@@ -66,6 +68,10 @@ public:
     void HandleUnsavedDialogKeyDown(const platform::UiEvent& event);
     QCoro::Task<> ClearWorkspaceAsync();
     QCoro::Task<> DiscardCurrentTranscriptAsync(bool resetFileInput);
+
+    // Leaving the workspace: an unsaved transcript is lost unless the user keeps it.
+    bool HasWorkToLose() const override;
+    QCoro::Task<bool> ConfirmLeaveAsync(LeaveReason reason) override;
 
     // Import.
     QCoro::Task<> OnInputFileChange(const platform::UiEvent& event);
@@ -143,6 +149,7 @@ private:
     std::shared_ptr<platform::Clipboard> clipboard_;
     std::shared_ptr<const platform::FileSystem> fileSystem_;
     std::shared_ptr<const AudioConverter> converter_;
+    std::shared_ptr<CacheFileLedger> ledger_;
 
     // State: object references.
     QString recordButtonLabel_;
@@ -181,9 +188,12 @@ private:
     bool cancelRequested_ = false;
 
     // Not drawn: a recording's start is under way (a second click must not
-    // start another), and the stop of a running conversion on disposal or quit.
+    // start another), a question about leaving is open (a second request
+    // must not ask again), and the stop of a running copy or conversion on
+    // disposal or quit.
     bool recordingStartPending_ = false;
-    std::stop_source conversionStop_;
+    bool leaveQuestionOpen_ = false;
+    std::stop_source importStop_;
     QMetaObject::Connection quitConnection_;
     // Rendering only: texts of the segment rows shared between renders.
     SegmentRowTexts segmentRowTexts_;

@@ -1,8 +1,9 @@
-// The unsaved-changes question, the discard of a transcript, and clearing.
+// The unsaved-changes question, the discard of a transcript, clearing, and
+// the question before the workspace is left.
 #include "app/components/transcribe.h"
 
-#include "app/components/cache_files.h"
 #include "app/components/transcribe_texts.h"
+#include "core/cache_file_deletion.h"
 #include "core/time_span.h"
 #include "platform/device/main_thread.h"
 #include "platform/ui/ui_event.h"
@@ -14,6 +15,15 @@ namespace {
 // never inside the call that gives it.
 void AnswerLater(platform::Reply<bool> question, bool answer) {
     platform::MainThread::BeginInvokeOnMainThread([question, answer]() mutable { question.Complete(answer); });
+}
+
+const char* LeaveAction(LeaveReason reason) {
+    switch (reason) {
+    case LeaveReason::Quit: return texts::QuitAction;
+    case LeaveReason::About: return texts::AboutAction;
+    case LeaveReason::Updates: return texts::UpdatesAction;
+    }
+    return texts::QuitAction;
 }
 
 }  // namespace
@@ -42,6 +52,17 @@ void Transcribe::ResolveUnsavedConfirmation(bool answer) {
 
 void Transcribe::HandleUnsavedDialogKeyDown(const platform::UiEvent& event) {
     if (event.Key == QLatin1String(texts::DismissKey)) ResolveUnsavedConfirmation(false);
+}
+
+bool Transcribe::HasWorkToLose() const { return HasTranscription() && hasUnsavedChanges_; }
+
+QCoro::Task<bool> Transcribe::ConfirmLeaveAsync(LeaveReason reason) {
+    if (leaveQuestionOpen_) co_return false;
+    leaveQuestionOpen_ = true;
+    auto asking = ConfirmCanReplaceTranscriptAsync(QString::fromUtf8(LeaveAction(reason)));
+    const bool leave = co_await std::move(asking);
+    leaveQuestionOpen_ = false;
+    co_return leave;
 }
 
 QCoro::Task<> Transcribe::ClearWorkspaceAsync() {

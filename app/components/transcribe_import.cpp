@@ -27,6 +27,15 @@ QCoro::Task<> Transcribe::OnInputFileChange(const platform::UiEvent& event) {
         co_await ResetFileInputAsync();
         co_return;
     }
+    // A file the copy would refuse must not cost the transcript it would replace.
+    if (file->Size() > texts::MaxImportBytes) {
+        const QString refusal =
+            QString::fromUtf8(platform::FileSizeLimitExceeded(file->Size(), texts::MaxImportBytes).what());
+        statusMessage_ = QString::fromUtf8(texts::TranscriptionErrorPrefix) + refusal;
+        qCWarning(WorkspaceLog).noquote() << "Importing" << file->Name() << "refused:" << refusal;
+        co_await ResetFileInputAsync();
+        co_return;
+    }
     auto asking = ConfirmCanReplaceTranscriptAsync(QString::fromUtf8(texts::ImportAction));
     const bool replace = co_await std::move(asking);
     if (IsDisposed()) co_return;
@@ -59,7 +68,9 @@ QCoro::Task<std::optional<QString>> Transcribe::CopyIntoCacheAsync(
     };
     std::exception_ptr failure;
     try {
-        co_await ImportCopier::CopyAsync(file, copyPath, std::move(onPercent), texts::MaxImportBytes);
+        ledger_->Own(copyPath, CacheFileLedger::Kind::Transient);
+        co_await ImportCopier::CopyAsync(file, copyPath, std::move(onPercent), texts::MaxImportBytes,
+                                         importStop_.get_token());
     } catch (...) {
         failure = std::current_exception();
     }
@@ -110,7 +121,8 @@ QCoro::Task<QString> Transcribe::ConvertTo16kAsync(QString inputPath) {
     const QString output = QDir(fileSystem_->CacheDirectory())
                                .filePath(FreshCacheFileName(QString::fromUtf8(texts::ConvertedFilePrefix),
                                                             QString::fromUtf8(WavFileExtension)));
-    auto job = [converter = converter_, inputPath, output, stop = conversionStop_.get_token()] {
+    ledger_->Own(output, CacheFileLedger::Kind::Transient);
+    auto job = [converter = converter_, inputPath, output, stop = importStop_.get_token()] {
         converter->Convert(inputPath, output, stop);
     };
     co_await RunOnThreadPool(std::move(job));

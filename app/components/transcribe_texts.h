@@ -68,6 +68,10 @@ inline constexpr auto UnsavedQuestionEnd = " and discard it?";
 inline constexpr auto ImportAction = "Import the new file";
 inline constexpr auto RecordAction = "Start a new recording";
 inline constexpr auto ClearAction = "Clear the workspace";
+// Leaving the workspace: quitting, or the menu's About and update check.
+inline constexpr auto QuitAction = "Quit";
+inline constexpr auto AboutAction = "Open About";
+inline constexpr auto UpdatesAction = "Check for updates";
 inline constexpr auto DismissKey = "Escape";
 
 // The overlay's progress time: short below an hour, long from an hour on.

@@ -148,6 +148,9 @@ QCoro::Task<> DownloadModelAsync(const update::HttpClient& client, ModelDownload
     TemporaryDownloadFile temporary(temporaryPath);
     // A leftover of a killed attempt goes before the request is sent.
     QFile::remove(temporaryPath);
+    // A stop removes the partial file at once, in the stopping call: when the
+    // application ends, this coroutine never runs again.
+    std::stop_callback removeOnStop(token, [temporaryPath] { QFile::remove(temporaryPath); });
     auto response = co_await client.GetAsync(request.Url, {}, token);
     const int status = response->StatusCode();
     if (status < 200 || status > 299) {
@@ -155,6 +158,7 @@ QCoro::Task<> DownloadModelAsync(const update::HttpClient& client, ModelDownload
             QStringLiteral("The model server answered with status %1, not a success.").arg(status).toStdString());
     }
     const std::optional<qint64> announced = response->ContentLength();
+    if (token.stop_requested()) throw OperationCanceled();
     temporary.Create();
     DownloadProgress progress;
     qint64 received = 0;

@@ -59,7 +59,8 @@ struct ModelDownloadRequest {
 // GETs `request.Url` with `client` and moves the body into place. Throws the
 // client's errors (a status outside 200-299 as update::HttpRequestError),
 // ModelDownloadError, or OperationCanceled when `token` stops; after any
-// failure no temporary file is left.
+// failure no temporary file is left, and after a stop none is left from the
+// moment of the stop on.
 QCoro::Task<> DownloadModelAsync(const update::HttpClient& client, ModelDownloadRequest request,
                                  std::stop_token token);
 

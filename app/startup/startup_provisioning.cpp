@@ -90,6 +90,9 @@ QCoro::Task<> Startup::ContinueStartupAsync() {
 
 QCoro::Task<> Startup::DownloadFileAsync(QUrl url, QString destination) {
     update::HttpClient client;
+    // Not the client's 100 s default: a server that never answers fails as
+    // soon as one that stops sending does.
+    client.SetTimeout(modelSource_->StallTimeout);
     client.SetStallTimeout(modelSource_->StallTimeout);
     services::updates::ModelDownloadRequest request{std::move(url), std::move(destination), MinimumWhisperModelBytes,
                                                     [this](int percent) { return ShowProgressAsync(percent); }};

@@ -96,7 +96,9 @@ int Measure(int runs) {
     platform::ServiceCollection services;
     services.AddSingleton<WhisperLocalService>(
         [&](platform::ServiceProvider&) { return std::make_shared<WhisperLocalService>(fileSystem, engine); });
-    services.AddSingleton<IAudioRecorderService, QtAudioRecorderService>();
+    services.AddSingleton<CacheFileLedger>(
+        std::make_shared<CacheFileLedger>(CacheFileLedgerFolder(fileSystem), fileSystem.CacheDirectory()));
+    services.AddSingleton<IAudioRecorderService, QtAudioRecorderService, CacheFileLedger>();
     services.AddSingleton<IAudioPlaybackService, QtAudioPlaybackService>();
     services.AddSingleton<IFileSaver>(std::make_shared<FileSaver>());
     services.AddSingleton<platform::Clipboard>(

@@ -1,6 +1,7 @@
 // Copying a chosen file into the cache, the workspace's cache file names and
 // deletion, and the WAV duration read before a run.
 #include "app/components/cache_files.h"
+#include "core/cache_file_deletion.h"
 #include "app/components/import_copier.h"
 #include "app/components/wav_duration.h"
 #include "base/errors.h"

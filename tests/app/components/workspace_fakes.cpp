@@ -2,6 +2,7 @@
 
 #include "app/components/audio_converter.h"
 #include "base/errors.h"
+#include "core/application_files.h"
 #include "core/whisper_local_service.h"
 #include "support/wav_fixture.h"
 
@@ -104,6 +105,7 @@ WorkspaceFakes::WorkspaceFakes() {
     WavFixture().Samples(samples).WriteTo(ConvertedWav());
     SetConverterScript(QByteArray("for last; do :; done\ncp \"") + ConvertedWav().toUtf8() + "\" \"$last\"\n");
     recorder->stopPath = QDir(folders.CacheFolder()).filePath(QStringLiteral("recording-test.wav"));
+    ledger = std::make_shared<CacheFileLedger>(CacheFileLedgerFolder(folders.FileSystem()), CacheDirectory());
 }
 
 void WorkspaceFakes::Register(platform::ServiceCollection& services) {
@@ -115,6 +117,7 @@ void WorkspaceFakes::Register(platform::ServiceCollection& services) {
     services.AddSingleton<platform::Clipboard>(clipboard);
     services.AddSingleton<components::pages::AudioConverter>(
         std::make_shared<components::pages::AudioConverter>(ConverterPath()));
+    services.AddSingleton<CacheFileLedger>(ledger);
 }
 
 QString WorkspaceFakes::ConverterPath() const {

@@ -6,6 +6,7 @@
 #include "app/file_saver.h"
 #include "core/audio_playback_service.h"
 #include "core/audio_recorder_service.h"
+#include "core/cache_file_ledger.h"
 #include "platform/device/clipboard.h"
 #include "platform/host/service_collection.h"
 #include "platform/ui/reply.h"
@@ -115,6 +116,7 @@ public:
     std::shared_ptr<FakeRecorder> recorder = std::make_shared<FakeRecorder>();
     std::shared_ptr<FakeFileSaver> fileSaver = std::make_shared<FakeFileSaver>();
     std::shared_ptr<RecordingClipboard> clipboard = std::make_shared<RecordingClipboard>();
+    std::shared_ptr<CacheFileLedger> ledger;
 };
 
 }  // namespace quorvel::test
