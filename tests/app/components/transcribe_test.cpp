@@ -176,6 +176,38 @@ TEST_F(ConfirmationTest, AcceptingAnImportDiscardsTheOldTranscriptAndItsAudio) {
     EXPECT_NE(files, oldAudio) << "the previous converted file was deleted";
 }
 
+TEST_F(ConfirmationTest, AFileOverTheLimitIsRefusedBeforeTheQuestion) {
+    struct Case {
+        const char* name;
+        qint64 size;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"ExactlyTheLimit", texts::MaxImportBytes, true},
+        {"OneByteMore", texts::MaxImportBytes + 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto resets = Calls(texts::ResetFileInputFunction);
+        Choose(QStringLiteral("huge.wav"), QByteArray("audio bytes"), c.size);
+        ui_.Settle();
+        EXPECT_EQ(DialogShown(), c.asked);
+        if (c.asked) {
+            ui_.Click(ui_.Find(QStringLiteral("button.dialog-keep")));
+            ui_.Settle();
+        } else {
+            EXPECT_THAT(Status().toStdString(), StartsWith(texts::TranscriptionErrorPrefix));
+            EXPECT_THAT(Status().toStdString(), HasSubstr("1073741825"));
+        }
+        // Kept either way: the transcript, its unsaved state and its audio.
+        EXPECT_EQ(Calls(texts::ResetFileInputFunction), resets + 1);
+        EXPECT_EQ(ui_.Find(QStringLiteral(".transcript-text")).Text(), QStringLiteral("Hello world. This is a test."));
+        EXPECT_TRUE(page_->HasWorkToLose());
+        EXPECT_EQ(fakes_.CacheFiles().size(), 1u);
+        EXPECT_EQ(fakes_.engine->RunCount(), 1);
+    }
+}
+
 TEST_F(ConfirmationTest, EscapeAnswersNoAndOtherKeysLeaveTheDialogOpen) {
     ui_.Click(ui_.Find(QStringLiteral("button.clear-button")));
     ASSERT_TRUE(DialogShown());

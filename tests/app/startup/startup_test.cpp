@@ -279,6 +279,17 @@ TEST_F(StartupTest, AFailedDownloadShowsTheErrorAndKeepsTheOldModel) {
     EXPECT_TRUE(history_.empty());
 }
 
+TEST_F(StartupTest, AServerThatNeverAnswersFailsAfterTheStallLimit) {
+    page_.Registrations().AddSingleton<ModelSource>(std::make_shared<ModelSource>(
+        ModelSource{server_.BaseUrl().resolved(QUrl(QStringLiteral("model"))), 300ms}));
+    server_.Enqueue(HttpAnswer::Silence());
+    ShowAndWaitUntilDone();
+    EXPECT_THAT(Status().toStdString(), HasSubstr("no answer within 300 ms"));
+    EXPECT_EQ(server_.Requests().size(), 1);
+    EXPECT_TRUE(history_.empty());
+    EXPECT_FALSE(QFileInfo::exists(Temporary()));
+}
+
 TEST_F(StartupTest, ALinkedModelIsUsedButItsTargetKeepsItsMode) {
     const QString target = QDir(folders_.FileSystem().PackageDirectory()).filePath(QStringLiteral("my-model.bin"));
     {
@@ -338,14 +349,17 @@ TEST_F(LeftStartupTest, ALauncherAnsweringAfterwardsIsHarmless) {
     EXPECT_EQ(launcher_->Opened.size(), 1u);
 }
 
-TEST_F(LeftStartupTest, ADownloadStopsAndLeavesNoTemporaryFile) {
+TEST_F(LeftStartupTest, ADownloadStopsAndLeavesNoTemporaryFileFromTheMomentItIsLeft) {
     HttpAnswer stalled = Zeros(MinimumWhisperModelBytes);
     stalled.stallAfterBodyBytes = 1 << 20;
     server_.Enqueue(stalled);
     auto page = ShowWithOwnNavigation();
     test::spinUntil([this] { return QFileInfo(Temporary()).size() >= (1 << 20); }, 30s);
+    // As when the application ends: the event loop may never turn again.
+    ui_.Renderer().DisposeComponent(page);
+    EXPECT_FALSE(QFileInfo::exists(Temporary()));
     Leave(page);
-    test::spinUntil([this] { return !QFileInfo::exists(Temporary()); }, 10s);
+    EXPECT_FALSE(QFileInfo::exists(Temporary()));
     EXPECT_FALSE(QFileInfo::exists(folders_.ModelPath()));
 }
 
