@@ -91,6 +91,29 @@ const cases = {
     });
   },
 
+  // Every normal end in the middle of a download, the menu's Quit and the
+  // termination signals, removes the partial file.
+  ...Object.fromEntries([
+    ['quit-during-download', (app, fifo) => writeFileSync(fifo, 'action.quit\n')],
+    ['sigterm-during-download', (app) => app.child.kill('SIGTERM')],
+    ['sigint-during-download', (app) => app.child.kill('SIGINT')],
+  ].map(([name, end]) => [name, async () => {
+    await withServices(async ({ scratch, release, modelServer, launch }) => {
+      const fifo = join(scratch, 'menu');
+      execFileSync('mkfifo', [fifo]);
+      const releaseService = await release();
+      const slow = await modelServer({ bytesPerSecond: 20_000_000 });
+      const app = await launch({ release: releaseService, modelServer: slow, env: { QUORVEL_E2E_MENU_FIFO: fifo } });
+      await app.page.waitFor(`/: ([1-9]\\d*)% done$/.test(document.querySelector('${status}')?.textContent ?? '')`, 60000);
+      const folder = cacheFolder(app.folders);
+      assert.ok(readdirSync(folder).some((name) => name.startsWith(`${modelFileName}.`)), 'a partial download');
+      const exited = new Promise((resolve) => app.child.once('exit', (code, signal) => resolve({ code, signal })));
+      end(app, fifo);
+      assert.deepEqual(await exited, { code: 0, signal: null });
+      assert.deepEqual(readdirSync(folder).filter((name) => name.startsWith(modelFileName)), [], 'nothing of the model is left');
+    });
+  }])),
+
   // Killing the application in the middle of a download leaves nothing at
   // the model path (the next start-up removes the partial file).
   async 'killed-download'() {
