@@ -2,22 +2,24 @@
 // server (Xvfb), for what the offscreen platform cannot show: Qt's own menus,
 // the Quit shortcut, the frames on screen at start, what shows where the page
 // paints nothing, a quiet standard error, and the page back on screen after
-// its renderer was killed.
-// Usage: node desktop.mjs <binary> <case>, the binary being the shipped
-// application, or the e2e one (quorvel_e2e_app) for quiet-start and
-// renderer-crash, which need the loopback release service.
+// its renderer was killed, and the question before an unsaved transcript is
+// quit.
+// Usage: node desktop.mjs <binary> <case> [<model> <speech>], the binary being
+// the shipped application, or the e2e one (quorvel_e2e_app) for quiet-start,
+// renderer-crash and unsaved-quit, which need the loopback release service;
+// unsaved-quit also needs a generated model and a speech file.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { isolatedHome, launch, rendererPids } from './lib/cdp.mjs';
 import { launchToWorkspace, placeModel, sparseModel, startReleaseService } from './lib/quorvel.mjs';
 import { Image, startXServer } from './lib/xserver.mjs';
 
-const [appBinary, caseName] = process.argv.slice(2);
+const [appBinary, caseName, modelFile, speechFile] = process.argv.slice(2);
 
 // Without a window manager the window opens at the screen's corner.
 const window = { width: 1000, height: 700 };
@@ -315,6 +317,57 @@ const cases = {
       rmSync(scratch, { recursive: true, force: true });
     }
   },
+};
+
+// An edited transcript and Ctrl+Q: the question comes, and keeping the
+// transcript keeps the edit and the application; Ctrl+Q again and discarding
+// quits.
+cases['unsaved-quit'] = async () => {
+  await withXServer(async (x) => {
+    const env = { QT_QPA_PLATFORM: 'xcb', DISPLAY: x.display, OMP_WAIT_POLICY: 'PASSIVE' };
+    const app = await launchToWorkspace(appBinary, { model: modelFile, env });
+    try {
+      const { page } = app;
+      await page.waitFor(`document.body.hasAttribute('data-drop-zone-wired')`, 30000);
+      await page.setFiles('#workspace-file-input', [resolve(speechFile)]);
+      await page.waitFor(`/^Transcription (finished|failed)/.test(document.querySelector('.status-text')?.textContent)`, 180000);
+      assert.equal(await page.text('.status-text'), 'Transcription finished.');
+      await page.click('button.editor-toggle');
+      const area = '#segment-row-0 textarea';
+      await page.waitFor(`!!document.querySelector('${area}')`);
+      await pageOnScreen(x);
+      // Typed on the X server's keyboard into the window, the text box holding the focus.
+      focusPage(x);
+      await page.evaluate(`(() => { const a = document.querySelector('${area}'); a.focus();
+        a.setSelectionRange(a.value.length, a.value.length); })()`);
+      const original = await page.evaluate(`document.querySelector('${area}').value`);
+      x.xdotool('type', '--delay', '30', ' edited');
+      x.xdotool('key', 'Tab');
+      const edited = `${original} edited`;
+      await page.waitFor(`document.querySelector('${area}').value === ${JSON.stringify(edited)}`);
+
+      const question = 'The transcript has unsaved changes. Quit and discard it?';
+      const asked = `document.querySelector('#unsaved-message')?.textContent === ${JSON.stringify(question)}`;
+      x.xdotool('key', 'ctrl+q');
+      await page.waitFor(asked, 10000);
+      await page.click('button.dialog-keep');
+      await page.waitFor(`!document.querySelector('.dialog-backdrop')`);
+      await sleep(500);
+      assert.equal(app.exited(), null, 'keeping the transcript keeps the application');
+      assert.equal(await page.evaluate(`document.querySelector('${area}').value`), edited);
+      assert.equal(await page.text('.transcript-status'), 'Unsaved changes');
+
+      x.xdotool('key', 'ctrl+q');
+      await page.waitFor(asked, 10000);
+      await page.click('button.dialog-discard');
+      assert.deepEqual(await until('the application to quit', () => app.exited(), 20000), { code: 0, signal: null });
+    } catch (error) {
+      error.message += `\n--- application output ---\n${app.output()}`;
+      throw error;
+    } finally {
+      await app.close();
+    }
+  });
 };
 
 const run = cases[caseName];
