@@ -8,8 +8,8 @@ import { copyFileSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSyn
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { withWorkspace as withWorkspaceOf } from './lib/workspace_home.mjs';
-import { rendererPids } from './lib/cdp.mjs';
+import { openWorkspace, prepareHome, withWorkspace as withWorkspaceOf } from './lib/workspace_home.mjs';
+import { launch, rendererPids } from './lib/cdp.mjs';
 
 const [appBinary, modelPath, fixtures, caseName] = process.argv.slice(2);
 
@@ -197,6 +197,66 @@ const cases = {
       assert.equal(await page.text('.record-caption'), 'Record');
     });
   },
+};
+
+// Instances on one HOME: one keeps running with its transcript, one quits
+// (SIGTERM, a normal end that asks nothing), one is killed. The quit one takes
+// its audio with it; the next start cleans the killed one's and never touches
+// the running one's.
+cases['shared-home'] = async () => {
+  const { home, env, platformCache } = prepareHome(modelPath);
+  const records = join(platformCache, 'Quorvel', 'instances');
+  const started = [];
+  const start = async () => {
+    const app = await launch(appBinary, { env: { ...env, OMP_WAIT_POLICY: 'PASSIVE' } });
+    started.push(app);
+    await openWorkspace(app.page);
+    return app;
+  };
+  const converted = () => readdirSync(platformCache).filter((name) => name.startsWith('converted-16k-'));
+  // Transcribes a file; the converted audio it made.
+  const transcribe = async (app) => {
+    const before = converted();
+    await app.page.setFiles('#workspace-file-input', [join(fixtures, 'speech.wav')]);
+    await waitForStatus(app.page, DONE);
+    const made = converted().filter((name) => !before.includes(name));
+    assert.equal(made.length, 1, `new converted files: ${made}`);
+    return join(platformCache, made[0]);
+  };
+  const ended = (app) => new Promise((resolve) => {
+    if (app.exited()) resolve(app.exited());
+    else app.child.once('exit', (code, signal) => resolve({ code, signal }));
+  });
+  try {
+    const running = await start();
+    const runningRecord = join(records, readdirSync(records)[0]);
+    const runningAudio = await transcribe(running);
+    const quitting = await start();
+    const quitAudio = await transcribe(quitting);
+    const killed = await start();
+    const killedAudio = await transcribe(killed);
+
+    quitting.child.kill('SIGTERM');
+    assert.deepEqual(await ended(quitting), { code: 0, signal: null });
+    assert.equal(existsSync(quitAudio), false, 'the quit instance took its audio with it');
+    killed.child.kill('SIGKILL');
+    await ended(killed);
+    assert.equal(existsSync(killedAudio), true, 'a killed instance cleans nothing');
+
+    await start();
+    assert.equal(existsSync(killedAudio), false, 'the next start cleaned the killed instance\'s audio');
+    assert.equal(existsSync(runningAudio), true, 'the running instance\'s audio is untouched');
+    assert.equal(existsSync(runningRecord), true, 'the running instance\'s record is untouched');
+    assert.equal(readdirSync(records).length, 2, 'the records of the running instance and the last start');
+    assert.deepEqual(converted(), [runningAudio.slice(platformCache.length + 1)]);
+    assert.equal(await running.page.text('.transcript-text'), transcript);
+  } catch (error) {
+    error.message += started.map((app, i) => `\n--- output of instance ${i + 1} ---\n${app.output()}`).join('');
+    throw error;
+  } finally {
+    for (const app of started) await app.close();
+    rmSync(home, { recursive: true, force: true });
+  }
 };
 
 const run = cases[caseName];

@@ -20,8 +20,8 @@ export async function openWorkspace(page) {
 }
 
 // An isolated HOME whose cache folder already holds the model, as the
-// start-up page leaves it.
-function prepareHome(modelPath) {
+// start-up page leaves it; the caller removes `home`.
+export function prepareHome(modelPath) {
   const home = mkdtempSync(join(tmpdir(), 'quorvel-ws-'));
   const folders = {};
   for (const [name, folder] of [['XDG_CONFIG_HOME', 'config'], ['XDG_CACHE_HOME', 'cache'], ['XDG_DATA_HOME', 'data'], ['XDG_RUNTIME_DIR', 'runtime']]) {
