@@ -1,11 +1,11 @@
 // Copying a chosen file into the cache, the workspace's cache file names and
 // deletion, and the WAV duration read before a run.
 #include "app/components/cache_files.h"
-#include "core/cache_file_deletion.h"
 #include "app/components/import_copier.h"
 #include "app/components/wav_duration.h"
 #include "base/errors.h"
 #include "core/audio_errors.h"
+#include "core/cache_file_deletion.h"
 #include "support/event_loop.h"
 #include "support/ui/memory_file.h"
 #include "support/wav_fixture.h"
@@ -120,6 +120,24 @@ TEST_F(ImportCopierTest, TheNativePathHasTheSameCap) {
     auto picked = test::MakeMemoryFile(QStringLiteral("grown.mp3"), QByteArray(), 500, native);
     EXPECT_THROW(Copy(picked, 2000), platform::FileSizeLimitExceeded);
     EXPECT_FALSE(QFileInfo::exists(destination_));
+}
+
+TEST_F(ImportCopierTest, AStopEndsTheCopyAndLeavesNoFileOnEitherRoad) {
+    const auto native = Path(QStringLiteral("long.mp3"));
+    const auto content = Pattern(4 * ImportCopier::BufferBytes);
+    QFile file(native);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    std::stop_source quitting;
+    quitting.request_stop();
+    for (const auto& picked : {test::MakeMemoryFile(QStringLiteral("long.mp3"), content),
+                               test::MakeMemoryFile(QStringLiteral("long.mp3"), QByteArray(), content.size(), native)}) {
+        EXPECT_THROW(test::wait(ImportCopier::CopyAsync(picked.File, destination_, {}, ImportCopier::MaxBytes,
+                                                        quitting.get_token())),
+                     OperationCanceled);
+        EXPECT_FALSE(QFileInfo::exists(destination_));
+    }
 }
 
 TEST_F(ImportCopierTest, ACopyThatCannotBeCreatedIsAnError) {
