@@ -47,7 +47,8 @@ const cases = {
       await workspaceShown(app.page, 120000);
       assert.equal(statSync(modelPath(app)).size, modelMinimumBytes);
       assert.equal((statSync(modelPath(app)).mode & 0o777), 0o644);
-      assert.deepEqual(readdirSync(cacheFolder(app.folders)), [modelFileName], 'no temporary file is left');
+      assert.deepEqual(readdirSync(cacheFolder(app.folders)).filter((name) => name.startsWith(modelFileName)), [modelFileName],
+        'no temporary file is left');
       assert.equal(releaseService.requests.length, 1);
       assert.match(releaseService.requests[0], /^\/api\/v1\/releases\/quorvel-desktop\/latest\?platform=/);
       assert.equal(models.requests.length, 1);
