@@ -43,8 +43,6 @@ public:
     CacheFileLedger(const CacheFileLedger&) = delete;
     CacheFileLedger& operator=(const CacheFileLedger&) = delete;
 
-    const QString& Folder() const { return folder_; }
-
     // Adds `path` to this process's record; call it before the file is made.
     // Throws std::runtime_error when the record cannot be written.
     void Own(const QString& path, Kind kind);
