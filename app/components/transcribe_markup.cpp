@@ -135,9 +135,10 @@ void Transcribe::RenderTranscriptPanel(HtmlBuilder& html) {
     if (HasTranscription()) RenderToolbar(html);
     html.Close();
 
-    if (HasTranscription() && audioReady_) {
-        RenderPlayer(html);
-    } else if (HasTranscription() && playbackNotice_ && !IsBlank(*playbackNotice_)) {
+    // The notice stands in for the player when the audio did not load, and
+    // follows it when one of its steps failed.
+    if (HasTranscription() && audioReady_) RenderPlayer(html);
+    if (HasTranscription() && playbackNotice_ && !IsBlank(*playbackNotice_)) {
         html.Open("div").Attr("class", "playback-notice").Attr("role", "status").Text(*playbackNotice_).Close();
     }
     RenderTranscriptBody(html);
