@@ -5,9 +5,12 @@
 // moved position; beside `paplay` of the same file, timed from its start to
 // its first sound the same way. While playing, the position is compared
 // with the audio that reached the monitor so far. The sides alternate which
-// goes first. Needs a reachable daemon (source scripts/pulse-env first).
+// goes first. As in the application, the main thread is not idle: every
+// 200 ms, as the workspace's position tick renders the page, it is kept busy
+// for a while. Needs a reachable daemon (source scripts/pulse-env first).
 //
-//   quorvel_playback_bench [--runs N]     N cycles (default 20)
+//   quorvel_playback_bench [--runs N] [--busy-ms M]
+//     N cycles (default 20); M ms of work on the main thread per tick (default 50)
 #include "bench/support/bench_main.h"
 #include "bench/support/paired_runs.h"
 #include "core/qt_audio_playback_service.h"
@@ -18,8 +21,10 @@
 #include "support/wav_fixture.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -138,7 +143,26 @@ void Print(const char* what, const Spread& spread) {
     std::printf("  %-44s %s ms\n", what, spread.Labelled(0).c_str());
 }
 
-int Measure(int runs) {
+// Keeps the main thread busy for `busy` of every 200 ms while it lives.
+class TickLoad {
+public:
+    explicit TickLoad(std::chrono::milliseconds busy) {
+        QObject::connect(&timer_, &QTimer::timeout, [busy] {
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < busy.count()) {
+            }
+        });
+        timer_.start(200);
+    }
+
+private:
+    QTimer timer_;
+};
+
+int Measure(const Options& options) {
+    const int runs = static_cast<int>(options.at("--runs"));
+    const TickLoad load(std::chrono::milliseconds(options.at("--busy-ms")));
     PlaybackBench bench;
     const PairedResult result = RunPaired(runs, [&] { return bench.Ours(); }, [&] { return bench.Paplay(); });
     std::vector<double> playOver;
@@ -147,8 +171,8 @@ int Measure(int runs) {
         playOver.push_back(result.ours[i][0] - result.theirs[i][0]);
         segmentOver.push_back(result.ours[i][2] - result.theirs[i][0]);
     }
-    std::printf("%d cycles, times from the step to the first sound at the monitor or the first moved position\n",
-                runs);
+    std::printf("%d cycles, %lld ms busy per 200 ms; times from the step to the first sound at the monitor or the first moved position\n",
+                runs, options.at("--busy-ms"));
     Print("paplay: to sound", result.Theirs(0));
     Print("Play: to sound", result.Ours(0));
     Print("Play: to a moved position", result.Ours(1));
@@ -169,5 +193,5 @@ int Measure(int runs) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    return quorvel::bench::RunBenchmark(argc, argv, 20, &quorvel::bench::Measure);
+    return quorvel::bench::RunBenchmark(argc, argv, {{"--runs", 20}, {"--busy-ms", 50}}, &quorvel::bench::Measure);
 }

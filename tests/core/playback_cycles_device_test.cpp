@@ -54,23 +54,25 @@ protected:
         if (!player.IsPlaying()) test::wait(player.PlayAsync());
     }
 
-    // Runs `step` and expects the tone at the monitor after it and the
-    // position past `from`, both within a generous bound for a busy machine.
+    // Runs `step` and expects it to keep playing: the position half a second
+    // past `from` and 0.4 s of tone at the monitor, more than the output
+    // holds, within a generous bound for a busy machine.
     void ExpectPlaysOn(const std::function<void()>& step, TimeSpan from, const std::string& what) {
         const qint64 mark = monitor.Frames();
+        const TimeSpan target = from + TimeSpan::FromMilliseconds(500);
         step();
         ASSERT_TRUE(player.IsPlaying()) << what;
         bool sounded = false;
         bool moved = false;
         SpinUntil(
             [&] {
-                sounded = sounded || monitor.FirstSound(mark).has_value();
-                moved = moved || player.Position() > from;
+                sounded = sounded || monitor.SoundFrames(mark) >= test::NullSinkMonitor::SampleRate * 4 / 10;
+                moved = moved || player.Position() > target;
                 return sounded && moved;
             },
-            3s);
-        ASSERT_TRUE(sounded) << what << ": only silence reached the sink";
-        ASSERT_TRUE(moved) << what << ": the position stayed at " << player.Position().TotalSeconds() << " s";
+            4s);
+        ASSERT_TRUE(sounded) << what << ": " << monitor.SoundFrames(mark) << " frames of tone reached the sink";
+        ASSERT_TRUE(moved) << what << ": the position stopped at " << player.Position().TotalSeconds() << " s";
     }
 
     void PauseUntilSilent(const std::string& what) {

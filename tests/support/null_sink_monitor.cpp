@@ -80,6 +80,15 @@ std::optional<qint64> NullSinkMonitor::FirstSound(qint64 from) const {
     return std::nullopt;
 }
 
+qint64 NullSinkMonitor::SoundFrames(qint64 from) const {
+    qint64 frames = 0;
+    for (qint64 block = std::max<qint64>(from, 0); block < Frames(); block += BlockFrames) {
+        const qint64 size = std::min<qint64>(BlockFrames, Frames() - block);
+        if (Loud(samples_.data() + block, size)) frames += size;
+    }
+    return frames;
+}
+
 bool NullSinkMonitor::SilentFor(std::chrono::milliseconds span) const {
     const qint64 frames = span.count() * SampleRate / 1000;
     return Frames() >= frames && !Loud(samples_.data() + Frames() - frames, frames);

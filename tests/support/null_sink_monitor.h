@@ -38,6 +38,8 @@ public:
     // The first frame at or after `from` of a 10 ms block that is not
     // silent; none when there is none yet.
     std::optional<qint64> FirstSound(qint64 from) const;
+    // How many frames from `from` on lie in 10 ms blocks that are not silent.
+    qint64 SoundFrames(qint64 from) const;
     // Whether the last `span` recorded is silent (false before that much is recorded).
     bool SilentFor(std::chrono::milliseconds span) const;
     // When the frame arrived, on the monitor's clock; the frame must be recorded.
