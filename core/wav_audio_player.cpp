@@ -18,6 +18,10 @@ AudioPlayerCreation Fail(QString description) {
 }  // namespace
 
 AudioPlayerCreation WavAudioPlayer::FromUrl(const QUrl& url) {
+    return FromUrlOn(url, QMediaDevices::defaultAudioOutput());
+}
+
+AudioPlayerCreation WavAudioPlayer::FromUrlOn(const QUrl& url, const QAudioDevice& device) {
     if (!url.isLocalFile()) return Fail(QStringLiteral("Only local audio files can be played."));
     auto file = std::make_unique<QFile>(url.toLocalFile());
     if (!file->open(QIODevice::ReadOnly))
@@ -35,7 +39,6 @@ AudioPlayerCreation WavAudioPlayer::FromUrl(const QUrl& url) {
     if (static_cast<quint64>(available) < frameCount * format.FrameSize())
         return Fail(QStringLiteral("The WAV file ends before its announced samples."));
 
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (auto error = CheckAudioDevice(device, WavPcmStream::OutputFormat(format), QAudioDevice::Output))
         return {nullptr, std::move(error)};
     return {std::unique_ptr<AudioPlayer>(new WavAudioPlayer(std::move(file), format, frameCount, device)),
@@ -58,11 +61,8 @@ WavAudioPlayer::~WavAudioPlayer() {
 }
 
 bool WavAudioPlayer::PrepareToPlay() {
-    if (sink_) return true;
-    sink_ = std::make_unique<QAudioSink>(device_, WavPcmStream::OutputFormat(format_));
-    QObject::connect(sink_.get(), &QAudioSink::stateChanged, sink_.get(),
-                     [this](QAudio::State state) { OnStateChanged(state); });
-    return sink_->error() == QAudio::NoError;
+    // Each run opens its own output: what can be checked ahead is the device.
+    return !CheckAudioDevice(device_, WavPcmStream::OutputFormat(format_), QAudioDevice::Output);
 }
 
 bool WavAudioPlayer::Play() {
@@ -79,8 +79,8 @@ void WavAudioPlayer::Pause() {
 }
 
 void WavAudioPlayer::Stop() {
+    // The output goes with the run that Pause ends.
     Pause();
-    sink_.reset();
 }
 
 double WavAudioPlayer::CurrentTime() const {
@@ -106,13 +106,18 @@ double WavAudioPlayer::Duration() const {
 bool WavAudioPlayer::StartAt(double seconds) {
     const auto frame = static_cast<quint64>(
         std::clamp<double>(std::llround(seconds * format_.sampleRate), 0, static_cast<double>(frameCount_)));
-    stream_ = std::make_unique<WavPcmStream>(*file_, format_, frameCount_, frame);
-    sink_->start(stream_.get());
-    if (sink_->error() != QAudio::NoError || sink_->state() == QAudio::StoppedState) {
-        sink_->stop();
-        stream_.reset();
+    std::unique_ptr<QAudioSink, DeleteLater> sink(new QAudioSink(device_, WavPcmStream::OutputFormat(format_)));
+    QObject::connect(sink.get(), &QAudioSink::stateChanged, sink.get(),
+                     [this, run = sink.get()](QAudio::State state) { OnStateChanged(run, state); });
+    auto* stream = new WavPcmStream(*file_, format_, frameCount_, frame);
+    stream->setParent(sink.get());
+    sink->start(stream);
+    if (sink->error() != QAudio::NoError || sink->state() == QAudio::StoppedState) {
+        sink->stop();
         return false;
     }
+    sink_ = std::move(sink);
+    stream_ = stream;
     // From here on the position counts from the frame actually started at.
     position_ = static_cast<double>(frame) / format_.sampleRate;
     playing_ = true;
@@ -123,11 +128,12 @@ void WavAudioPlayer::Halt() {
     playing_ = false;
     endTimer_.stop();
     if (sink_) sink_->stop();
-    stream_.reset();
+    sink_.reset();
+    stream_ = nullptr;
 }
 
-void WavAudioPlayer::OnStateChanged(QAudio::State state) {
-    if (!playing_) return;  // our own stops
+void WavAudioPlayer::OnStateChanged(const QAudioSink* sink, QAudio::State state) {
+    if (!playing_ || sink != sink_.get()) return;  // our own stops, or a run already ended
     if (state == QAudio::StoppedState) {
         // The output went away under us, and with it its count of what it
         // played: the position falls back to where this run began.

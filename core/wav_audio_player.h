@@ -3,8 +3,9 @@
 // 32 bits; any channel count) on the default audio output through Qt
 // Multimedia's QAudioSink. The length is exact from the header at opening;
 // the position is the output's own count of what it played. Each start of
-// playback is a fresh output stream from the current time, so a pause or a
-// seek never leaves stale audio queued. Main thread only, with an event loop:
+// playback is a fresh output, reading a fresh stream from the current time,
+// so a pause or a seek never leaves stale audio queued (and a sink stopped
+// and started again on a new stream falls silent after a few rounds). Main thread only, with an event loop:
 // the end of the audio is noticed there.
 #include "core/audio_player.h"
 #include "core/wav_format.h"
@@ -25,6 +26,8 @@ public:
     // file that cannot be read or is not such a WAV file, or a missing or
     // unfit output.
     static AudioPlayerCreation FromUrl(const QUrl& url);
+    // The same on a given output instead of the default one.
+    static AudioPlayerCreation FromUrlOn(const QUrl& url, const QAudioDevice& device);
 
     ~WavAudioPlayer() override;
 
@@ -46,15 +49,22 @@ private:
     bool StartAt(double seconds);
     // Ends the output stream; the position stays where it was last set.
     void Halt();
-    void OnStateChanged(QAudio::State state);
+    void OnStateChanged(const QAudioSink* sink, QAudio::State state);
+
+    // Deleted from the event loop: a sink may be let go of from inside its
+    // own signal.
+    struct DeleteLater {
+        void operator()(QObject* object) const { object->deleteLater(); }
+    };
 
     std::unique_ptr<QFile> file_;
     WavFormat format_;
     quint64 frameCount_;
     QAudioDevice device_;
-    // Declared before the sink, which reads from it until it is gone.
-    std::unique_ptr<WavPcmStream> stream_;
-    std::unique_ptr<QAudioSink> sink_;
+    // The output of the current run, none between runs.
+    std::unique_ptr<QAudioSink, DeleteLater> sink_;
+    // What the sink reads; its child, so that it goes only with it.
+    WavPcmStream* stream_ = nullptr;
     QTimer endTimer_;
     bool playing_ = false;
     // The current time when not playing; where the output stream began when playing.

@@ -135,6 +135,9 @@ private:
     void StartPlaybackTimer();
     QCoro::Task<> TrackPlaybackPositionAsync(std::stop_token token);
     void UpdateActiveSegmentForAutoScroll(TimeSpan position, bool playing);
+    // A player operation failed: the player's notice says so after `prefix`,
+    // and the log keeps the cause.
+    void ShowPlaybackFailure(const char* prefix, const std::exception& error);
 
     // Re-renders now, then frees the main thread for a moment so the new
     // state is drawn before a long step starts.

@@ -1,6 +1,7 @@
 // The workspace's markup: the whole page, drawn from the state at every render.
 #include "app/components/transcribe.h"
 
+#include "app/components/icons.h"
 #include "app/components/playback_time.h"
 #include "app/components/transcribe_texts.h"
 #include "platform/ui/binding.h"
@@ -62,8 +63,8 @@ void Transcribe::RenderInputPanel(HtmlBuilder& html) {
         .Attr("class", "file-input").Attr("aria-label", "Choose an audio or video file")
         .OnChange([this](const platform::UiEvent& event) { return OnInputFileChange(event); })
         .Close();
+    html.Open("span").Attr("class", "drop-icon").Attr("aria-hidden", "true").Markup(icons::Drop).Close();
     html.Markup(TrustedMarkup(
-        "<span class=\"drop-icon\" aria-hidden=\"true\">&#x2B07;</span>"
         "<span class=\"drop-title\">Drop an audio or video file here</span>"
         "<span class=\"drop-hint\">or click to choose one (up to 1 GB)</span>"));
     html.Close();
@@ -135,9 +136,10 @@ void Transcribe::RenderTranscriptPanel(HtmlBuilder& html) {
     if (HasTranscription()) RenderToolbar(html);
     html.Close();
 
-    if (HasTranscription() && audioReady_) {
-        RenderPlayer(html);
-    } else if (HasTranscription() && playbackNotice_ && !IsBlank(*playbackNotice_)) {
+    // The notice stands in for the player when the audio did not load, and
+    // follows it when one of its steps failed.
+    if (HasTranscription() && audioReady_) RenderPlayer(html);
+    if (HasTranscription() && playbackNotice_ && !IsBlank(*playbackNotice_)) {
         html.Open("div").Attr("class", "playback-notice").Attr("role", "status").Text(*playbackNotice_).Close();
     }
     RenderTranscriptBody(html);
@@ -150,13 +152,13 @@ void Transcribe::RenderToolbar(HtmlBuilder& html) {
 
     html.Open("button").Attr("type", "button").Attr("class", "toolbar-button editor-toggle").BoolAttr("disabled", busy)
         .OnClick([this] { ToggleTranscriptEditor(); });
-    html.Markup(TrustedMarkup("<span class=\"toolbar-icon\" aria-hidden=\"true\">&#x270E;</span>"));
+    html.Open("span").Attr("class", "toolbar-icon").Attr("aria-hidden", "true").Markup(icons::Edit).Close();
     html.Open("span").Text(segmentEditorOpen_ ? texts::EditorOpenCaption : texts::EditorClosedCaption).Close();
     html.Close();
 
     html.Open("button").Attr("type", "button").Attr("class", "toolbar-button copy-button").BoolAttr("disabled", busy)
         .OnClick([this] { return CopyToClipboard(); });
-    html.Markup(TrustedMarkup("<span class=\"toolbar-icon\" aria-hidden=\"true\">&#x2750;</span>"));
+    html.Open("span").Attr("class", "toolbar-icon").Attr("aria-hidden", "true").Markup(icons::Copy).Close();
     html.Open("span").Text(copyButtonLabel_).Close();
     html.Close();
 
@@ -164,7 +166,7 @@ void Transcribe::RenderToolbar(HtmlBuilder& html) {
     html.Open("button").Attr("type", "button").Attr("class", "toolbar-button save-button").BoolAttr("disabled", busy)
         .Attr("aria-haspopup", "menu").Attr("aria-expanded", saveFormatsOpen_ ? "true" : "false")
         .OnClick([this] { ToggleSaveFormats(); });
-    html.Markup(TrustedMarkup("<span class=\"toolbar-icon\" aria-hidden=\"true\">&#x21E9;</span>"));
+    html.Open("span").Attr("class", "toolbar-icon").Attr("aria-hidden", "true").Markup(icons::Save).Close();
     html.Open("span").Text(saveButtonLabel_).Close();
     html.Close();
     if (saveFormatsOpen_) {
@@ -188,7 +190,8 @@ void Transcribe::RenderToolbar(HtmlBuilder& html) {
     html.Open("button").Attr("type", "button").Attr("class", "clear-button").Attr("title", "Clear the workspace")
         .BoolAttr("disabled", busy)
         .OnClick([this] { return ClearWorkspaceAsync(); });
-    html.Markup(TrustedMarkup("<span aria-hidden=\"true\">&#x2715;</span><span class=\"visually-hidden\">Clear</span>"));
+    html.Open("span").Attr("aria-hidden", "true").Markup(icons::Clear).Close();
+    html.Markup(TrustedMarkup("<span class=\"visually-hidden\">Clear</span>"));
     html.Close();
 
     html.Close();
@@ -199,10 +202,8 @@ void Transcribe::RenderPlayer(HtmlBuilder& html) {
     html.Open("button").Attr("type", "button").Attr("class", "play-button")
         .Attr("title", isPlaying_ ? "Pause" : "Play")
         .OnClick([this] { return ToggleAudioPlaybackAsync(); });
-    if (isPlaying_)
-        html.Markup(TrustedMarkup("<span aria-hidden=\"true\">&#x23F8;</span><span class=\"play-caption\">Pause</span>"));
-    else
-        html.Markup(TrustedMarkup("<span aria-hidden=\"true\">&#x25B6;</span><span class=\"play-caption\">Play</span>"));
+    html.Open("span").Attr("aria-hidden", "true").Markup(isPlaying_ ? icons::Pause : icons::Play).Close();
+    html.Open("span").Attr("class", "play-caption").Text(isPlaying_ ? "Pause" : "Play").Close();
     html.Close();
     html.Open("span").Attr("class", "player-time").Text(FormatPlaybackTime(playbackPosition_)).Close();
     const QString position = FormatSliderSeconds(playbackPosition_);
@@ -219,8 +220,8 @@ void Transcribe::RenderTranscriptBody(HtmlBuilder& html) {
     html.Open("div").Attr("class", segmentEditorOpen_ ? "transcript-body editor-open" : "transcript-body");
     if (!HasTranscription()) {
         html.Open("div").Attr("class", "empty-state");
+        html.Open("span").Attr("class", "empty-icon").Attr("aria-hidden", "true").Markup(icons::Note).Close();
         html.Markup(TrustedMarkup(
-            "<span class=\"empty-icon\" aria-hidden=\"true\">&#x266A;</span>"
             "<p class=\"empty-title\">Nothing transcribed yet</p>"
             "<p class=\"empty-hint\">The transcript appears here once a file or a recording is transcribed.</p>"));
         html.Close();
@@ -295,8 +296,8 @@ void Transcribe::RenderUnsavedDialog(HtmlBuilder& html) {
     html.Open("div").Attr("class", "dialog").Attr("role", "dialog").Attr("aria-modal", "true")
         .Attr("aria-labelledby", "unsaved-title").Attr("aria-describedby", "unsaved-message");
     html.Open("div").Attr("class", "dialog-head");
-    html.Markup(TrustedMarkup("<span class=\"dialog-icon\" aria-hidden=\"true\">!</span>"
-                              "<h2 id=\"unsaved-title\">Unsaved changes</h2>"));
+    html.Open("span").Attr("class", "dialog-icon").Attr("aria-hidden", "true").Markup(icons::Warning).Close();
+    html.Markup(TrustedMarkup("<h2 id=\"unsaved-title\">Unsaved changes</h2>"));
     html.Open("p").Attr("id", "unsaved-message").Attr("class", "dialog-message").Text(unsavedDialogMessage_).Close();
     html.Close();
     html.Open("div").Attr("class", "dialog-buttons");

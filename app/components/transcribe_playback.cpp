@@ -56,19 +56,31 @@ QCoro::Task<> Transcribe::PrepareAudioPlaybackAsync(QString path) {
 
 QCoro::Task<> Transcribe::ToggleAudioPlaybackAsync() {
     if (!audioReady_) co_return;
+    // A notice of an earlier failed step gives way to this one's outcome.
+    playbackNotice_.reset();
     if (audioPlayback_->IsPlaying()) {
-        co_await audioPlayback_->PauseAsync();
+        try {
+            co_await audioPlayback_->PauseAsync();
+        } catch (const std::exception& error) {
+            ShowPlaybackFailure(texts::PauseFailedNoticePrefix, error);
+            co_return;
+        }
         isPlaying_ = false;
         playbackPosition_ = audioPlayback_->Position();
         UpdateActiveSegmentForAutoScroll(playbackPosition_, false);
         StopPlaybackTimer();
         co_return;
     }
-    if (ShouldRewindBeforePlay(playbackPosition_, playbackDuration_)) {
-        co_await audioPlayback_->SeekAsync(TimeSpan::Zero());
-        playbackPosition_ = TimeSpan::Zero();
+    try {
+        if (ShouldRewindBeforePlay(playbackPosition_, playbackDuration_)) {
+            co_await audioPlayback_->SeekAsync(TimeSpan::Zero());
+            playbackPosition_ = TimeSpan::Zero();
+        }
+        co_await audioPlayback_->PlayAsync();
+    } catch (const std::exception& error) {
+        ShowPlaybackFailure(texts::PlaybackNoticePrefix, error);
+        co_return;
     }
-    co_await audioPlayback_->PlayAsync();
     isPlaying_ = true;
     UpdateActiveSegmentForAutoScroll(playbackPosition_, true);
     StartPlaybackTimer();
@@ -79,19 +91,36 @@ QCoro::Task<> Transcribe::SeekAudioAsync(const platform::UiEvent& event) {
     const auto seconds = ParseSliderSeconds(event.Value);
     if (!seconds) co_return;
     const auto target = SeekTarget(*seconds, playbackDuration_);
-    co_await audioPlayback_->SeekAsync(target);
+    playbackNotice_.reset();
+    try {
+        co_await audioPlayback_->SeekAsync(target);
+    } catch (const std::exception& error) {
+        ShowPlaybackFailure(texts::SeekFailedNoticePrefix, error);
+        co_return;
+    }
     playbackPosition_ = target;
     UpdateActiveSegmentForAutoScroll(playbackPosition_, isPlaying_);
 }
 
 QCoro::Task<> Transcribe::PlayFromSegmentAsync(TimeSpan start) {
     if (!audioReady_) co_return;
-    co_await audioPlayback_->SeekAsync(start);
-    playbackPosition_ = start;
-    if (!audioPlayback_->IsPlaying()) co_await audioPlayback_->PlayAsync();
+    playbackNotice_.reset();
+    try {
+        co_await audioPlayback_->SeekAsync(start);
+        playbackPosition_ = start;
+        if (!audioPlayback_->IsPlaying()) co_await audioPlayback_->PlayAsync();
+    } catch (const std::exception& error) {
+        ShowPlaybackFailure(texts::SegmentPlayFailedNoticePrefix, error);
+        co_return;
+    }
     isPlaying_ = true;
     UpdateActiveSegmentForAutoScroll(playbackPosition_, true);
     StartPlaybackTimer();
+}
+
+void Transcribe::ShowPlaybackFailure(const char* prefix, const std::exception& error) {
+    playbackNotice_ = QString::fromUtf8(prefix) + QString::fromUtf8(error.what());
+    qCWarning(WorkspaceLog).noquote() << *playbackNotice_;
 }
 
 void Transcribe::StartPlaybackTimer() {

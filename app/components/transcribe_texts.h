@@ -55,6 +55,9 @@ inline constexpr auto SaveFailedPrefix = "Saving failed: ";
 inline constexpr auto SaveFailedFallback = "the file could not be written.";
 inline constexpr auto SaveErrorPrefix = "The transcript could not be saved: ";
 inline constexpr auto PlaybackNoticePrefix = "The audio cannot be played: ";
+inline constexpr auto PauseFailedNoticePrefix = "The audio cannot be paused: ";
+inline constexpr auto SeekFailedNoticePrefix = "The play position cannot be moved: ";
+inline constexpr auto SegmentPlayFailedNoticePrefix = "The segment cannot be played: ";
 
 // The transcript header.
 inline constexpr auto NoTranscriptText = "No transcript yet";

@@ -57,8 +57,11 @@ inline constexpr auto StatusRole = "status";
 inline constexpr auto NoticeRole = "alert";
 
 // Fixed markup both pages use.
+// The application's mark, a Q drawn as SVG so that it needs no font.
 inline constexpr platform::TrustedMarkup SidebarMark(
-    "<div class=\"release-mark\" aria-hidden=\"true\">Q</div>");
+    R"(<div class="release-mark" aria-hidden="true"><svg class="icon" viewBox="0 0 24 24" focusable="false">)"
+    R"(<path d="M12 3a9 9 0 1 0 5.2 16.3l2.2 2.2 2.1-2.1-2.2-2.2A9 9 0 0 0 12 3zm0 3a6 6 0 1 1 0 12 6 6 0 0 1 0-12z"/>)"
+    R"(</svg></div>)");
 inline constexpr platform::TrustedMarkup SidebarGap("<div class=\"release-divider\" aria-hidden=\"true\"></div>");
 inline constexpr platform::TrustedMarkup Gap(" ");
 inline constexpr platform::TrustedMarkup InstalledVersionLabel(

@@ -8,6 +8,7 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { assertIconsDraw } from './lib/icons.mjs';
 import { withWorkspace } from './lib/workspace_home.mjs';
 
 const [appBinary, model, speech, caseName] = process.argv.slice(2);
@@ -15,11 +16,13 @@ const [appBinary, model, speech, caseName] = process.argv.slice(2);
 const status = '.status-line .status-text';
 const rows = '.segment-list .segment-row';
 
-// The workspace with the speech transcribed and its audio in the player.
-async function withTranscript(body) {
+// The workspace with the speech transcribed and its audio in the player;
+// `beforeImport` sees the empty workspace first.
+async function withTranscript(body, beforeImport = async () => {}) {
   const saveFolder = mkdtempSync(join(tmpdir(), 'quorvel-e2e-saved-'));
   try {
     await withWorkspace(appBinary, model, async (page, { app }) => {
+      await beforeImport(page);
       await page.setFiles('#workspace-file-input', [speech]);
       await page.waitForText(status, 'Transcription finished.', 240000);
       await page.waitFor(`!!document.querySelector('.player .play-button')`, 10000);
@@ -231,6 +234,26 @@ const cases = {
       }
     });
   },
+};
+
+cases.icons = async () => {
+  // Every icon of the workspace, in each state that shows it.
+  await withTranscript(async (page) => {
+    await assertIconsDraw(page, 'transcript', ['.editor-toggle .toolbar-icon', '.copy-button .toolbar-icon',
+      '.save-button .toolbar-icon', '.clear-button', '.play-button']);
+    await page.click('button.play-button');
+    await page.waitFor(`document.querySelector('.play-button').title === 'Pause'`, 10000);
+    await assertIconsDraw(page, 'playing', ['.play-button']);
+    await page.click('button.play-button');
+    await openEditor(page);
+    await page.evaluate(`document.querySelector('#segment-row-0 textarea').focus()`);
+    await page.type(' edited');
+    await page.press('Tab', 'Tab', 9);
+    await page.waitForText('.transcript-status', 'Unsaved changes');
+    await page.click('button.clear-button');
+    await page.waitFor(`!!document.querySelector('.dialog')`, 10000);
+    await assertIconsDraw(page, 'unsaved-changes dialog', ['.dialog-icon']);
+  }, (page) => assertIconsDraw(page, 'empty workspace', ['.drop-icon', '.empty-icon']));
 };
 
 const run = cases[caseName];

@@ -8,6 +8,7 @@ import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { inflateSync } from 'node:zlib';
 import { launch } from './lib/cdp.mjs';
+import { assertIconsDraw } from './lib/icons.mjs';
 import { launchQuorvel, sparseModel, startReleaseService, workspaceShown } from './lib/quorvel.mjs';
 
 const [appBinary, controlledBinary, caseName] = process.argv.slice(2);
@@ -155,6 +156,7 @@ const cases = {
         await page.waitFor(`!!document.querySelector('[data-main-layout] pre.about-text')`);
         await page.waitFor(`location.pathname === '/about' && history.length === ${historyBefore + 1}`);
         assert.match(await page.text('.about-version'), /^Version \d+\.\d+\.\d+$/);
+        await assertIconsDraw(page, 'About page', []);
         assert.match(await page.text('pre.about-text'), /whisper\.cpp/);
 
         await page.click('button.about-return');

@@ -6,6 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { assertIconsDraw } from './lib/icons.mjs';
 import {
   cacheFolder, launchQuorvel, modelFileName, modelMinimumBytes, sparseModel, startModelServer,
   startReleaseService, workspaceShown,
@@ -44,6 +45,7 @@ const cases = {
       const models = await modelServer({ bytesPerSecond: 300_000_000 });
       const app = await launch({ release: releaseService, modelServer: models });
       await app.page.waitFor(`/^Downloading the speech model: \\d+% done$/.test(document.querySelector('${status}')?.textContent ?? '')`, 30000);
+      await assertIconsDraw(app.page, 'start-up page', []);
       await workspaceShown(app.page, 120000);
       assert.equal(statSync(modelPath(app)).size, modelMinimumBytes);
       assert.equal((statSync(modelPath(app)).mode & 0o777), 0o644);
@@ -66,6 +68,7 @@ const cases = {
       const panel = await app.page.evaluate(`document.querySelector('section.release-panel').innerText`);
       assert.match(panel, /New version\s+9\.9\.9/);
       assert.match(panel, /What changed in 9\.9\.9\./);
+      await assertIconsDraw(app.page, 'start-up release panel', ['.release-mark']);
       await app.page.click('section.release-panel button.primary');
       await app.waitForOutput('launcher opened https://downloads.quorvel.example/quorvel-9.9.9.deb');
       await app.page.click('section.release-panel button.secondary');
@@ -87,6 +90,7 @@ const cases = {
       writeFileSync(fifo, 'quorvel.action.check-for-updates\n');
       await app.page.waitFor(`location.pathname === '/updates' && !!document.querySelector('[data-main-layout] section.release-panel')`, 30000);
       assert.equal(releaseService.requests.length, 2, 'a fresh check');
+      await assertIconsDraw(app.page, 'Updates page', ['.release-mark']);
       await app.page.click('button[data-action=return]');
       await workspaceShown(app.page);
     });

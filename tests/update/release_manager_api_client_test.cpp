@@ -1,5 +1,5 @@
 #include "release_test_fakes.h"
-#include "warning_recorder.h"
+#include "support/warning_recorder.h"
 
 #include "update/http_errors.h"
 #include "update/json_error.h"
@@ -23,7 +23,7 @@ using quorvel::test::HttpAnswer;
 using quorvel::test::HttpServer;
 using testing::FakeClock;
 using testing::MemoryReleaseCache;
-using testing::WarningRecorder;
+using test::WarningRecorder;
 
 const QDateTime T0(QDate(2026, 5, 1), QTime(12, 0), Qt::UTC);
 

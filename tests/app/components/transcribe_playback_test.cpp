@@ -1,7 +1,9 @@
 // The segment editor and synchronised playback of the workspace page.
 #include "workspace_page.h"
 
+#include "app/components/workspace_log.h"
 #include "support/qt_printers.h"
+#include "support/warning_recorder.h"
 
 #include <QElapsedTimer>
 
@@ -232,6 +234,43 @@ TEST_F(EditorTest, AFailedLoadShowsTheNoticeUntilALoadWorks) {
     fakes.playback->loadError.reset();
     ReplaceTranscript(BoundarySegments());
     EXPECT_FALSE(ui.TryFind("div.playback-notice").has_value());
+}
+
+TEST_F(EditorTest, EveryFailedPlayerStepShowsInTheNoticeAndTheLog) {
+    ShowTranscript(BoundarySegments());
+    OpenEditor();
+    WarningRecorder log(components::pages::WorkspaceLog());
+    auto clickSegment = [this] { ui.Click(TimeButtons().at(1)); };
+    struct Case {
+        const char* failing;  // the player call that fails
+        bool playing;         // whether the audio plays before the step
+        std::function<void()> step;
+        QString notice;
+    };
+    const Case cases[] = {
+        {"play", false, [this] { TogglePlay(); }, "The audio cannot be played: refused play"},
+        {"pause", true, [this] { TogglePlay(); }, "The audio cannot be paused: refused pause"},
+        {"seek", true, [this] { Seek("3"); }, "The play position cannot be moved: refused seek"},
+        {"seek", false, clickSegment, "The segment cannot be played: refused seek"},
+        {"play", false, clickSegment, "The segment cannot be played: refused play"},
+    };
+    for (const auto& c : cases) {
+        const std::string at = std::string(c.failing) + (c.playing ? " while playing" : " while paused");
+        fakes.playback->failures.clear();
+        Seek("1");
+        if (fakes.playback->IsPlaying() != c.playing) TogglePlay();
+        ASSERT_FALSE(ui.TryFind("div.playback-notice").has_value()) << at << ": a success clears the notice";
+        const auto title = Button("button.play-button").Attribute("title");
+        fakes.playback->failures[c.failing] = QStringLiteral("refused ") + c.failing;
+        log.Clear();
+
+        c.step();
+        EXPECT_EQ(ui.Find("div.playback-notice[role=status]").Text(), c.notice) << at;
+        EXPECT_TRUE(ui.TryFind("div.player").has_value()) << at << ": the player stays";
+        EXPECT_EQ(Button("button.play-button").Attribute("title"), title) << at;
+        EXPECT_THAT(log.Warnings(), ElementsAre(c.notice)) << at;
+        EXPECT_TRUE(ui.Errors().isEmpty()) << at << ": " << ui.Errors().join("\n").toStdString();
+    }
 }
 
 }  // namespace

@@ -21,20 +21,26 @@ QCoro::Task<> FakeAudioPlayback::LoadAsync(QString path) {
     co_return;
 }
 
+void FakeAudioPlayback::Call(const QString& name) {
+    calls << name;
+    if (const auto failure = failures.find(name); failure != failures.end())
+        throw InvalidOperation(failure->second.toStdString());
+}
+
 QCoro::Task<> FakeAudioPlayback::PlayAsync() {
-    calls << QStringLiteral("play");
+    Call(QStringLiteral("play"));
     playing_ = loaded_;
     co_return;
 }
 
 QCoro::Task<> FakeAudioPlayback::PauseAsync() {
-    calls << QStringLiteral("pause");
+    Call(QStringLiteral("pause"));
     playing_ = false;
     co_return;
 }
 
 QCoro::Task<> FakeAudioPlayback::SeekAsync(TimeSpan position) {
-    calls << QStringLiteral("seek");
+    Call(QStringLiteral("seek"));
     position_ = std::clamp(position, TimeSpan::Zero(), Duration());
     co_return;
 }

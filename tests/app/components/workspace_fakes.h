@@ -15,6 +15,7 @@
 
 #include <QStringList>
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -36,13 +37,18 @@ public:
     // The audio played on to `position`; not playing once it reached its end.
     void PlayTo(TimeSpan position, bool playing);
 
-    // Scripted: the length of loaded audio; a load error's message.
+    // Scripted: the length of loaded audio; a load error's message; the
+    // message that "play", "pause" or "seek" fails with, by call.
     TimeSpan duration = TimeSpan::FromMilliseconds(2500);
     std::optional<QString> loadError;
+    std::map<QString, QString> failures;
     // Every call, in order ("load <path>", "play", "unload"...).
     QStringList calls;
 
 private:
+    // Records the call and throws its scripted failure, if any.
+    void Call(const QString& name);
+
     bool loaded_ = false;
     bool playing_ = false;
     TimeSpan position_;

@@ -1,0 +1,197 @@
+// How soon playback starts and how true its position is. On a PulseAudio
+// null sink of its own, whose monitor is recorded: the time from Play, and
+// from a segment's time button (a seek, then Play when paused, as the
+// workspace does it), to the first sound at the monitor and to the first
+// moved position; beside `paplay` of the same file, timed from its start to
+// its first sound the same way. While playing, the position is compared
+// with the audio that reached the monitor so far. The sides alternate which
+// goes first. As in the application, the main thread is not idle: every
+// 200 ms, as the workspace's position tick renders the page, it is kept busy
+// for a while. Needs a reachable daemon (source scripts/pulse-env first).
+//
+//   quorvel_playback_bench [--runs N] [--busy-ms M]
+//     N cycles (default 20); M ms of work on the main thread per tick (default 50)
+#include "bench/support/bench_main.h"
+#include "bench/support/paired_runs.h"
+#include "core/qt_audio_playback_service.h"
+#include "core/wav_audio_player.h"
+#include "platform/audio/audio_session.h"
+#include "support/event_loop.h"
+#include "support/null_sink_monitor.h"
+#include "support/wav_fixture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+namespace quorvel::bench {
+namespace {
+
+using namespace std::chrono_literals;
+using test::NullSinkMonitor;
+
+constexpr int ToneSeconds = 10;
+// How long each start plays while its position is compared with the audio.
+constexpr qint64 ComparedMs = 800;
+
+void WriteTone(const QString& path) {
+    std::vector<qint32> samples(ToneSeconds * 16000);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<qint32>(8192 * std::sin(static_cast<double>(i) * 2 * M_PI * 440 / 16000));
+    test::WavFixture().Samples(samples).WriteTo(path);
+}
+
+class PlaybackBench {
+public:
+    PlaybackBench() {
+        WriteTone(path_);
+        test::wait(player_.LoadAsync(path_));
+    }
+    ~PlaybackBench() { test::wait(player_.UnloadAsync()); }
+
+    // Play from where it was paused, then a segment: ms to sound and to a
+    // moved position of each, and the largest gap between position and
+    // audio over both, in ms.
+    Figures Ours() {
+        const Start play = TimeStart([&] { test::wait(player_.PlayAsync()); });
+        Pause();
+        const TimeSpan segment = TimeSpan::FromMilliseconds(++segments_ % 8 * 1000);
+        const Start fromSegment = TimeStart([&] {
+            test::wait(player_.SeekAsync(segment));
+            if (!player_.IsPlaying()) test::wait(player_.PlayAsync());
+        });
+        Pause();
+        return {play.soundMs, play.movedMs, fromSegment.soundMs, fromSegment.movedMs,
+                std::max(play.worstGapMs, fromSegment.worstGapMs)};
+    }
+
+    Figures Paplay() {
+        const qint64 mark = monitor_.Frames();
+        const qint64 started = monitor_.Now();
+        QProcess paplay;
+        paplay.start(QStringLiteral("paplay"), {QStringLiteral("-d"), monitor_.SinkName(), path_});
+        test::spinUntil([&] { return monitor_.FirstSound(mark).has_value(); }, 10s);
+        const double soundMs = static_cast<double>(monitor_.ArrivalOf(*monitor_.FirstSound(mark)) - started);
+        paplay.kill();
+        paplay.waitForFinished();
+        WaitForSilence();
+        return {soundMs};
+    }
+
+private:
+    struct Start {
+        double soundMs = 0;
+        double movedMs = 0;
+        double worstGapMs = 0;
+    };
+
+    Start TimeStart(const std::function<void()>& step) {
+        const qint64 mark = monitor_.Frames();
+        const qint64 started = monitor_.Now();
+        step();
+        const TimeSpan from = player_.Position();
+        const double startSeconds = from.TotalSeconds();
+        std::optional<qint64> movedAt;
+        test::spinUntil(
+            [&] {
+                if (!movedAt && player_.Position() > from) movedAt = monitor_.Now();
+                return movedAt && monitor_.FirstSound(mark);
+            },
+            10s);
+        const qint64 firstSound = *monitor_.FirstSound(mark);
+        Start start{static_cast<double>(monitor_.ArrivalOf(firstSound) - started),
+                    static_cast<double>(*movedAt - started), 0};
+        // The audio heard so far began at the start position.
+        const qint64 compareUntil = monitor_.Now() + ComparedMs;
+        test::spinUntil(
+            [&] {
+                const double heard = startSeconds + static_cast<double>(monitor_.Frames() - firstSound) /
+                                                        NullSinkMonitor::SampleRate;
+                const double gap = std::abs(player_.Position().TotalSeconds() - heard) * 1000;
+                start.worstGapMs = std::max(start.worstGapMs, gap);
+                return monitor_.Now() >= compareUntil;
+            },
+            10s);
+        return start;
+    }
+
+    void Pause() {
+        test::wait(player_.PauseAsync());
+        WaitForSilence();
+    }
+
+    void WaitForSilence() { test::spinUntil([&] { return monitor_.SilentFor(150ms); }, 10s); }
+
+    NullSinkMonitor monitor_;
+    QTemporaryDir folder_;
+    QString path_ = folder_.filePath("tone.wav");
+    QtAudioPlaybackService player_{platform::AudioSession::SharedInstance(),
+                                   [device = monitor_.Device()](const QUrl& url) {
+                                       return WavAudioPlayer::FromUrlOn(url, device);
+                                   }};
+    int segments_ = 0;
+};
+
+void Print(const char* what, const Spread& spread) {
+    std::printf("  %-44s %s ms\n", what, spread.Labelled(0).c_str());
+}
+
+// Keeps the main thread busy for `busy` of every 200 ms while it lives.
+class TickLoad {
+public:
+    explicit TickLoad(std::chrono::milliseconds busy) {
+        QObject::connect(&timer_, &QTimer::timeout, [busy] {
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < busy.count()) {
+            }
+        });
+        timer_.start(200);
+    }
+
+private:
+    QTimer timer_;
+};
+
+int Measure(const Options& options) {
+    const int runs = static_cast<int>(options.at("--runs"));
+    const TickLoad load(std::chrono::milliseconds(options.at("--busy-ms")));
+    PlaybackBench bench;
+    const PairedResult result = RunPaired(runs, [&] { return bench.Ours(); }, [&] { return bench.Paplay(); });
+    std::vector<double> playOver;
+    std::vector<double> segmentOver;
+    for (size_t i = 0; i < result.ours.size(); ++i) {
+        playOver.push_back(result.ours[i][0] - result.theirs[i][0]);
+        segmentOver.push_back(result.ours[i][2] - result.theirs[i][0]);
+    }
+    std::printf("%d cycles, %lld ms busy per 200 ms; times from the step to the first sound at the monitor or the first moved position\n",
+                runs, options.at("--busy-ms"));
+    Print("paplay: to sound", result.Theirs(0));
+    Print("Play: to sound", result.Ours(0));
+    Print("Play: to a moved position", result.Ours(1));
+    Print("segment button: to sound", result.Ours(2));
+    Print("segment button: to a moved position", result.Ours(3));
+    Print("Play: sound later than paplay, pair by pair", Spread::Of(playOver));
+    Print("segment button: sound later than paplay", Spread::Of(segmentOver));
+    Print("position against the audio heard, worst gap", result.Ours(4));
+    const bool met = Spread::Of(playOver).median <= 50 && Spread::Of(segmentOver).median <= 50 &&
+                     result.Ours(4).median <= 250;
+    std::printf("goal (sound at most paplay + 50 ms, position within 250 ms, at the median): %s\n",
+                met ? "met" : "missed");
+    return 0;
+}
+
+}  // namespace
+}  // namespace quorvel::bench
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    return quorvel::bench::RunBenchmark(argc, argv, {{"--runs", 20}, {"--busy-ms", 50}}, &quorvel::bench::Measure);
+}
