@@ -7,10 +7,10 @@
 #include "app/components/import_copier.h"
 #include "app/components/transcribe_texts.h"
 #include "app/components/workspace_log.h"
+#include "base/error_text.h"
 #include "base/errors.h"
 #include "core/application_files.h"
 #include "core/thread_pool_task.h"
-#include "platform/ui/renderer.h"
 #include "platform/ui/ui_event.h"
 
 #include <QDir>
@@ -65,8 +65,8 @@ QCoro::Task<std::optional<QString>> Transcribe::CopyIntoCacheAsync(
     }
     isImporting_ = false;
     if (!failure) co_return copyPath;
-    statusMessage_ = QString::fromUtf8(texts::TranscriptionErrorPrefix) + platform::DescribeError(failure);
-    qCWarning(WorkspaceLog).noquote() << "Importing" << name << "failed:" << platform::DescribeError(failure);
+    statusMessage_ = QString::fromUtf8(texts::TranscriptionErrorPrefix) + DescribeError(failure);
+    qCWarning(WorkspaceLog).noquote() << "Importing" << name << "failed:" << DescribeError(failure);
     StateHasChanged();
     co_return std::nullopt;
 }

@@ -4,9 +4,9 @@
 #include "app/components/transcribe_texts.h"
 #include "app/components/wav_duration.h"
 #include "app/components/workspace_log.h"
+#include "base/error_text.h"
 #include "base/errors.h"
 #include "core/time_display.h"
-#include "platform/ui/renderer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -185,7 +185,7 @@ void Transcribe::ShowRunFailure(std::exception_ptr error, const QString& what) {
         return;
     } catch (...) {
     }
-    const auto message = platform::DescribeError(error);
+    const auto message = DescribeError(error);
     statusMessage_ = QString::fromUtf8(texts::TranscriptionErrorPrefix) + message;
     qCWarning(WorkspaceLog).noquote() << "Transcribing" << what << "failed:" << message;
 }

@@ -1,6 +1,6 @@
 #include "app/startup/release_view.h"
 
-#include "platform/ui/renderer.h"
+#include "base/error_text.h"
 #include "update/text_checks.h"
 #include "update/update_service.h"
 
@@ -66,7 +66,7 @@ QCoro::Task<> OpenReleaseLinkAsync(std::shared_ptr<const update::LatestReleaseRe
         }
     } catch (...) {
         qCWarning(StartupLog).noquote() << "Opening the download link failed:"
-                                        << platform::DescribeError(std::current_exception());
+                                        << DescribeError(std::current_exception());
         state.Notice = S(OpenLinkFailedNotice);
     }
     state.Opening = false;

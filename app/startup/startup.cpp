@@ -1,8 +1,8 @@
 #include "app/startup/startup.h"
 
 #include "app/components/startup_layout.h"
+#include "base/error_text.h"
 #include "platform/ui/html_builder.h"
-#include "platform/ui/renderer.h"
 #include "update/text_checks.h"
 
 namespace quorvel::components::pages {
@@ -35,7 +35,7 @@ QCoro::Task<> Startup::OnInitializedAsync() {
     } catch (...) {
         // A failed check must not keep anyone from transcribing.
         qCInfo(StartupLog).noquote() << "The update check failed; starting anyway:"
-                                     << platform::DescribeError(std::current_exception());
+                                     << DescribeError(std::current_exception());
     }
     if (IsDisposed()) co_return;
     co_await ContinueStartupAsync();

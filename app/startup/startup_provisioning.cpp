@@ -2,8 +2,8 @@
 #include "app/components/page_routes.h"
 #include "app/startup/model_download.h"
 #include "app/startup/startup.h"
+#include "base/error_text.h"
 #include "core/application_files.h"
-#include "platform/ui/renderer.h"
 
 #include <QCoroTimer>
 #include <QDir>
@@ -78,7 +78,7 @@ QCoro::Task<> Startup::ContinueStartupAsync() {
         // The window's navigation is gone with a page that was left.
         if (!IsDisposed()) navigation_.NavigateTo(S(WorkspaceRoute));
     } catch (...) {
-        const auto message = platform::DescribeError(std::current_exception());
+        const auto message = DescribeError(std::current_exception());
         qCWarning(StartupLog).noquote() << "The speech model could not be provided:" << message;
         statusText_ = S(StartupErrorPrefix) + message;
         StateHasChanged();
