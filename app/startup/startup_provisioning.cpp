@@ -67,7 +67,7 @@ QCoro::Task<> Startup::ContinueStartupAsync() {
         StateHasChanged();
         CacheFolder = ApplicationCacheFolder(*fileSystem_);
         CreateFolder(CacheFolder);
-        WhisperModelPath = QDir(CacheFolder).filePath(QString::fromUtf8(WhisperModelFileName));
+        WhisperModelPath = ApplicationModelPath(*fileSystem_);
         if (!IsWhisperModelValid(WhisperModelPath)) {
             statusText_ = S(StartupDownloadText);
             StateHasChanged();

@@ -77,7 +77,7 @@ int Measure(int runs) {
     const platform::FileSystem fileSystem(root.filePath("cache"), root.filePath("package"));
     QDir().mkpath(ApplicationCacheFolder(fileSystem));
     // The scripted engine loads anything: the file only has to be there.
-    QFile model(QDir(ApplicationCacheFolder(fileSystem)).filePath(WhisperModelFileName));
+    QFile model(ApplicationModelPath(fileSystem));
     if (!model.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot create the model file");
     model.close();
     const auto audioPath = root.filePath("speech.wav");
