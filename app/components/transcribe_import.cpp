@@ -59,7 +59,7 @@ QCoro::Task<std::optional<QString>> Transcribe::CopyIntoCacheAsync(
     };
     std::exception_ptr failure;
     try {
-        co_await ImportCopier::CopyAsync(file, copyPath, std::move(onPercent), texts::MaxImportBytes);
+        co_await ImportCopier::CopyAsync(file, copyPath, std::move(onPercent));
     } catch (...) {
         failure = std::current_exception();
     }
