@@ -1,12 +1,11 @@
 #include "app/startup/release_view.h"
 
+#include "app/startup/startup_log.h"
 #include "base/error_text.h"
 #include "update/text_checks.h"
 #include "update/update_service.h"
 
 namespace quorvel::components::pages {
-
-Q_LOGGING_CATEGORY(StartupLog, "quorvel.startup")
 
 namespace release_view {
 namespace {

@@ -1,6 +1,7 @@
 #include "app/startup/startup.h"
 
 #include "app/components/startup_layout.h"
+#include "app/startup/startup_log.h"
 #include "base/error_text.h"
 #include "platform/ui/html_builder.h"
 #include "update/text_checks.h"

@@ -2,6 +2,7 @@
 #include "app/components/page_routes.h"
 #include "app/startup/model_download.h"
 #include "app/startup/startup.h"
+#include "app/startup/startup_log.h"
 #include "base/error_text.h"
 #include "core/application_files.h"
 

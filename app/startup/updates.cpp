@@ -1,6 +1,7 @@
 #include "app/startup/updates.h"
 
 #include "app/components/page_routes.h"
+#include "app/startup/startup_log.h"
 #include "base/error_text.h"
 #include "platform/device/app_info.h"
 #include "platform/ui/html_builder.h"

@@ -4,15 +4,15 @@
 #include "platform/ui/component.h"
 #include "platform/ui/html_builder.h"
 #include "platform/ui/tree_diff.h"
+#include "platform/ui/ui_log.h"
 
-#include <QDebug>
 #include <QTimer>
 
 namespace quorvel::platform {
 namespace {
 
 void LogError(const QString& where, std::exception_ptr error) {
-    qCritical().noquote() << "Unhandled error in" << where << ":" << DescribeError(error);
+    qCCritical(RenderLog).noquote() << "Unhandled error in" << where << ":" << DescribeError(error);
 }
 
 // The free coroutines below own the component for as long as they run: a
