@@ -49,6 +49,7 @@ ApplicationHost CompositionRoot::CreateApplicationHost(const platform::FileSyste
                                                        const ServiceOverrides& overrides) {
     using namespace update;
     using namespace services::updates;
+    using namespace services::model;
     platform::ServiceCollection services;
     ConfigureFonts(fileSystem);
 

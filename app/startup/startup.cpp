@@ -21,7 +21,7 @@ Startup::Startup(const platform::PageServices& page)
       updateService_(page.Services.GetRequiredService<update::IUpdateService>()),
       launcher_(page.Services.GetRequiredService<platform::Launcher>()),
       fileSystem_(page.Services.GetRequiredService<platform::FileSystem>()),
-      modelSource_(page.Services.GetRequiredService<services::updates::ModelSource>()) {}
+      modelSource_(page.Services.GetRequiredService<services::model::ModelSource>()) {}
 
 std::optional<std::type_index> Startup::LayoutType() const { return typeid(layout::StartupLayout); }
 

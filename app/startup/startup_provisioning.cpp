@@ -21,7 +21,7 @@ namespace quorvel::components::pages {
 namespace {
 
 using namespace std::chrono_literals;
-using services::updates::MinimumWhisperModelBytes;
+using services::model::MinimumWhisperModelBytes;
 
 QString S(const char* text) { return QString::fromUtf8(text); }
 
@@ -92,9 +92,9 @@ QCoro::Task<> Startup::ContinueStartupAsync() {
 QCoro::Task<> Startup::DownloadFileAsync(QUrl url, QString destination) {
     update::HttpClient client;
     client.SetStallTimeout(modelSource_->StallTimeout);
-    services::updates::ModelDownloadRequest request{std::move(url), std::move(destination), MinimumWhisperModelBytes,
+    services::model::ModelDownloadRequest request{std::move(url), std::move(destination), MinimumWhisperModelBytes,
                                                     [this](int percent) { return ShowProgressAsync(percent); }};
-    co_await services::updates::DownloadModelAsync(client, std::move(request), leaving_.get_token());
+    co_await services::model::DownloadModelAsync(client, std::move(request), leaving_.get_token());
 }
 
 QCoro::Task<> Startup::ShowProgressAsync(int percent) {
