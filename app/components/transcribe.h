@@ -180,9 +180,11 @@ private:
     int importPercent_ = 0;
     bool cancelRequested_ = false;
 
-    // Not drawn: a recording's start is under way (a second click must not
-    // start another), and the stop of a running conversion on disposal or quit.
+    // Not drawn: a recording's start or stop is under way (a further click
+    // must not start or stop another), and the stop of a running conversion
+    // on disposal or quit.
     bool recordingStartPending_ = false;
+    bool recordingStopPending_ = false;
     std::stop_source conversionStop_;
     QMetaObject::Connection quitConnection_;
     // Rendering only: texts of the segment rows shared between renders.

@@ -24,6 +24,18 @@ struct RunRecord {
     std::atomic<bool> Ended{false};
 };
 
+// Holds a flag raised for as long as it lives.
+class RaisedFlag {
+public:
+    explicit RaisedFlag(bool& flag) : flag_(flag) { flag_ = true; }
+    ~RaisedFlag() { flag_ = false; }
+    RaisedFlag(const RaisedFlag&) = delete;
+    RaisedFlag& operator=(const RaisedFlag&) = delete;
+
+private:
+    bool& flag_;
+};
+
 // Minutes and seconds always, hours only in the long pattern.
 QString ProgressTimeText(TimeSpan time, bool withHours) {
     const std::int64_t ticks = std::llabs(time.Ticks());
@@ -100,7 +112,9 @@ void Transcribe::CancelTranscription() {
 }
 
 QCoro::Task<> Transcribe::ToggleRecording() {
-    if (recordingStartPending_) co_return;
+    // The button is disabled by the next patch; a click landing before it
+    // must not start or stop a second time.
+    if (recordingStartPending_ || recordingStopPending_) co_return;
     if (isRecording_) {
         co_await StopRecordingAsync();
         co_return;
@@ -110,11 +124,7 @@ QCoro::Task<> Transcribe::ToggleRecording() {
 }
 
 QCoro::Task<> Transcribe::StartRecordingAsync() {
-    recordingStartPending_ = true;
-    struct ClearPending {
-        bool& flag;
-        ~ClearPending() { flag = false; }
-    } clearPending{recordingStartPending_};
+    const RaisedFlag pending(recordingStartPending_);
 
     auto asking = ConfirmCanReplaceTranscriptAsync(QString::fromUtf8(texts::RecordAction));
     const bool replace = co_await std::move(asking);
@@ -145,6 +155,7 @@ QCoro::Task<> Transcribe::StartRecordingAsync() {
 }
 
 QCoro::Task<> Transcribe::StopRecordingAsync() {
+    const RaisedFlag pending(recordingStopPending_);
     isTranscribing_ = true;
     try {
         const QString path = co_await recorder_->StopAsync();

@@ -51,24 +51,26 @@ void FakeAudioPlayback::PlayTo(TimeSpan position, bool playing) {
     playing_ = playing;
 }
 
-QCoro::Task<> FakeRecorder::StartAsync() {
-    ++starts;
-    if (holdStart) {
-        platform::Reply<bool> held;
-        heldStart_ = held;
-        co_await held;
-    }
-    if (startError) throw InvalidOperation(startError->toStdString());
-    recording = true;
+platform::Reply<bool> HeldCalls::Hold() {
+    held_.emplace_back();
+    return held_.back();
 }
 
-void FakeRecorder::ReleaseStart() {
-    if (auto held = std::exchange(heldStart_, std::nullopt)) held->Complete(true);
+void HeldCalls::Release() {
+    for (auto& held : std::exchange(held_, {})) held.Complete(true);
+}
+
+QCoro::Task<> FakeRecorder::StartAsync() {
+    ++starts;
+    if (holdStart) co_await heldStarts_.Hold();
+    if (startError) throw InvalidOperation(startError->toStdString());
+    recording = true;
 }
 
 QCoro::Task<QString> FakeRecorder::StopAsync() {
     ++stops;
     if (!recording) throw InvalidOperation("Not recording.");
+    if (holdStop) co_await heldStops_.Hold();
     recording = false;
     if (writeFile && !stopPath.isEmpty()) {
         std::vector<qint32> samples(16000, 0);
@@ -80,17 +82,13 @@ QCoro::Task<QString> FakeRecorder::StopAsync() {
 QCoro::Task<FileSaverResult> FakeFileSaver::SaveAsync(QString fileName, QByteArray content, std::stop_token) {
     names << fileName;
     contents.push_back(content);
-    if (hold) {
-        platform::Reply<bool> held;
-        held_ = held;
-        co_await held;
-    }
+    if (hold) co_await held_.Hold();
     co_return FileSaverResult(result);
 }
 
 void FakeFileSaver::Release() {
     hold = false;
-    if (auto held = std::exchange(held_, std::nullopt)) held->Complete(true);
+    held_.Release();
 }
 
 QCoro::Task<> RecordingClipboard::SetTextAsync(QString text) {

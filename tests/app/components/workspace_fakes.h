@@ -16,8 +16,19 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quorvel::test {
+
+// Calls of a fake that wait until Release() lets them all go on.
+class HeldCalls {
+public:
+    platform::Reply<bool> Hold();
+    void Release();
+
+private:
+    std::vector<platform::Reply<bool>> held_;
+};
 
 class FakeAudioPlayback : public IAudioPlaybackService {
 public:
@@ -54,19 +65,23 @@ public:
 
     // Scripted: a start error; the path a stop gives (a WAV fixture is
     // written there unless `writeFile` is false); a start that waits for
-    // ReleaseStart().
+    // ReleaseStart(); a slow stop that waits for ReleaseStop() and, like the
+    // real recorder, still reports the recording while it waits.
     std::optional<QString> startError;
     QString stopPath;
     bool writeFile = true;
     bool holdStart = false;
-    void ReleaseStart();
+    void ReleaseStart() { heldStarts_.Release(); }
+    bool holdStop = false;
+    void ReleaseStop() { heldStops_.Release(); }
 
     int starts = 0;
     int stops = 0;
     bool recording = false;
 
 private:
-    std::optional<platform::Reply<bool>> heldStart_;
+    HeldCalls heldStarts_;
+    HeldCalls heldStops_;
 };
 
 class FakeFileSaver : public IFileSaver {
@@ -81,7 +96,7 @@ public:
     void Release();
 
 private:
-    std::optional<platform::Reply<bool>> held_;
+    HeldCalls held_;
 };
 
 class RecordingClipboard : public platform::Clipboard {
