@@ -8,7 +8,7 @@
 
 #include "base/errors.h"
 #include "support/event_loop.h"
-#include "warning_recorder.h"
+#include "support/warning_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -190,7 +190,7 @@ TEST_F(UpdateServiceTest, ErrorsOfTheExchangeBecomeResults) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         client->fail = c.fail;
-        const testing::WarningRecorder log(UpdateServiceLog());
+        const test::WarningRecorder log(UpdateServiceLog());
         const auto result = Check(true);
         EXPECT_EQ(log.Warnings(), c.logged);
         EXPECT_EQ(result->Status, c.expected);
@@ -321,7 +321,7 @@ TEST(UpdateServiceEvaluationTest, JudgesTheRelease) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const testing::WarningRecorder log(UpdateServiceLog());
+        const test::WarningRecorder log(UpdateServiceLog());
         const auto result = UpdateService::EvaluateRelease(c.release, c.installed, QStringLiteral("key"));
         EXPECT_EQ(result->Status, c.expected);
         EXPECT_EQ(result->Message, c.message);

@@ -3,7 +3,7 @@
 #include <QLoggingCategory>
 #include <QStringList>
 
-namespace quorvel::update::testing {
+namespace quorvel::test {
 
 class WarningRecorder {
 public:
@@ -23,4 +23,4 @@ private:
     QtMessageHandler previous_;
 };
 
-}  // namespace quorvel::update::testing
+}  // namespace quorvel::test

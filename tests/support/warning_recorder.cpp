@@ -1,6 +1,6 @@
-#include "warning_recorder.h"
+#include "support/warning_recorder.h"
 
-namespace quorvel::update::testing {
+namespace quorvel::test {
 namespace {
 WarningRecorder* active = nullptr;
 }  // namespace
@@ -23,4 +23,4 @@ void WarningRecorder::Handle(QtMsgType type, const QMessageLogContext& context, 
     if (active && active->previous_) active->previous_(type, context, message);
 }
 
-}  // namespace quorvel::update::testing
+}  // namespace quorvel::test
