@@ -10,7 +10,7 @@
 // transcribe_import.cpp, transcribe_run.cpp, transcribe_playback.cpp
 // (segment editor and synchronised playback) and transcribe_export.cpp
 // (copy and save).
-#include "app/file_saver.h"
+#include "app/components/segment_row_texts.h"
 #include "core/audio_playback_service.h"
 #include "core/audio_recorder_service.h"
 #include "core/time_span.h"
@@ -18,9 +18,9 @@
 #include "core/transcription_export_format.h"
 #include "core/transcription_progress.h"
 #include "core/whisper_local_service.h"
-#include "app/components/segment_row_texts.h"
 #include "platform/device/clipboard.h"
 #include "platform/device/file_system.h"
+#include "platform/device/i_file_saver.h"
 #include "platform/ui/component.h"
 #include "platform/ui/page_services.h"
 #include "platform/ui/reply.h"
@@ -139,7 +139,7 @@ private:
     std::shared_ptr<WhisperLocalService> whisper_;
     std::shared_ptr<IAudioPlaybackService> audioPlayback_;
     std::shared_ptr<IAudioRecorderService> recorder_;
-    std::shared_ptr<IFileSaver> fileSaver_;
+    std::shared_ptr<platform::IFileSaver> fileSaver_;
     std::shared_ptr<platform::Clipboard> clipboard_;
     std::shared_ptr<const platform::FileSystem> fileSystem_;
     std::shared_ptr<const AudioConverter> converter_;

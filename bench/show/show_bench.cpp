@@ -98,7 +98,7 @@ int Measure(int runs) {
         [&](platform::ServiceProvider&) { return std::make_shared<WhisperLocalService>(fileSystem, engine); });
     services.AddSingleton<IAudioRecorderService, QtAudioRecorderService>();
     services.AddSingleton<IAudioPlaybackService, QtAudioPlaybackService>();
-    services.AddSingleton<IFileSaver>(std::make_shared<FileSaver>());
+    services.AddSingleton<platform::IFileSaver>(std::make_shared<FileSaver>());
     services.AddSingleton<platform::Clipboard>(
         std::shared_ptr<platform::Clipboard>(std::shared_ptr<void>(), &platform::Clipboard::Default()));
     services.AddSingleton<platform::FileSystem>(std::make_shared<platform::FileSystem>(fileSystem));

@@ -45,7 +45,7 @@ TEST_F(CompositionRootTest, EveryServiceIsOneInstanceForTheProcess) {
     auto& services = app.Services();
     ExpectOneInstance<IAudioRecorderService>(services);
     ExpectOneInstance<IAudioPlaybackService>(services);
-    ExpectOneInstance<IFileSaver>(services);
+    ExpectOneInstance<platform::IFileSaver>(services);
     ExpectOneInstance<update::IInstalledVersionProvider>(services);
     ExpectOneInstance<update::ReleaseManagerOptions>(services);
     ExpectOneInstance<update::IReleaseCacheStore>(services);

@@ -79,11 +79,11 @@ QCoro::Task<QString> FakeRecorder::StopAsync() {
     co_return QString(stopPath);
 }
 
-QCoro::Task<FileSaverResult> FakeFileSaver::SaveAsync(QString fileName, QByteArray content, std::stop_token) {
+QCoro::Task<platform::FileSaverResult> FakeFileSaver::SaveAsync(QString fileName, QByteArray content, std::stop_token) {
     names << fileName;
     contents.push_back(content);
     if (hold) co_await held_.Hold();
-    co_return FileSaverResult(result);
+    co_return platform::FileSaverResult(result);
 }
 
 void FakeFileSaver::Release() {
@@ -109,7 +109,7 @@ void WorkspaceFakes::Register(platform::ServiceCollection& services) {
     services.AddSingleton<WhisperLocalService>(std::make_shared<WhisperLocalService>(folders.FileSystem(), engine));
     services.AddSingleton<IAudioPlaybackService>(playback);
     services.AddSingleton<IAudioRecorderService>(recorder);
-    services.AddSingleton<IFileSaver>(fileSaver);
+    services.AddSingleton<platform::IFileSaver>(fileSaver);
     services.AddSingleton<platform::Clipboard>(clipboard);
     services.AddSingleton<components::pages::AudioConverter>(
         std::make_shared<components::pages::AudioConverter>(ConverterPath()));

@@ -3,10 +3,10 @@
 // recorder and save dialog, the speech service over a scripted engine, and a
 // converter script that writes a fixed WAV file, all around temporary
 // platform folders. Register them before the first page is made.
-#include "app/file_saver.h"
 #include "core/audio_playback_service.h"
 #include "core/audio_recorder_service.h"
 #include "platform/device/clipboard.h"
+#include "platform/device/i_file_saver.h"
 #include "platform/host/service_collection.h"
 #include "platform/ui/reply.h"
 #include "support/app_folders.h"
@@ -84,11 +84,11 @@ private:
     HeldCalls heldStops_;
 };
 
-class FakeFileSaver : public IFileSaver {
+class FakeFileSaver : public platform::IFileSaver {
 public:
-    QCoro::Task<FileSaverResult> SaveAsync(QString fileName, QByteArray content, std::stop_token) override;
+    QCoro::Task<platform::FileSaverResult> SaveAsync(QString fileName, QByteArray content, std::stop_token) override;
 
-    FileSaverResult result{QStringLiteral("/saved/transcript.txt"), nullptr};
+    platform::FileSaverResult result{QStringLiteral("/saved/transcript.txt"), nullptr};
     QStringList names;
     std::vector<QByteArray> contents;
     // A held dialog stays open until Release().
