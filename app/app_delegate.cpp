@@ -5,14 +5,16 @@
 #include "platform/device/browser.h"
 #include "base/errors.h"
 
+#include <QLoggingCategory>
 #include <QUrl>
-#include <QtGlobal>
 
 #include <exception>
 #include <string>
 
 namespace quorvel {
 namespace {
+
+Q_LOGGING_CATEGORY(AppLog, "quorvel.app")
 
 // Runs on its own once started; whether a page opened is not reported, and a
 // failure is only logged: nothing in a menu can show it.
@@ -21,9 +23,9 @@ QCoro::Task<> OpenSupportPage() {
         co_await platform::Browser::Default().OpenAsync(QUrl(QString::fromUtf8(SupportUrl)),
                                                         platform::BrowserLaunchMode::SystemPreferred);
     } catch (const std::exception& error) {
-        qWarning("Could not open the support page %s: %s", SupportUrl, error.what());
+        qCWarning(AppLog, "Could not open the support page %s: %s", SupportUrl, error.what());
     } catch (...) {
-        qWarning("Could not open the support page %s.", SupportUrl);
+        qCWarning(AppLog, "Could not open the support page %s.", SupportUrl);
     }
 }
 
@@ -68,7 +70,7 @@ void AppDelegate::OpenSupport() noexcept {
     try {
         OpenSupportPage();
     } catch (...) {
-        qWarning("Could not open the support page %s.", SupportUrl);
+        qCWarning(AppLog, "Could not open the support page %s.", SupportUrl);
     }
 }
 

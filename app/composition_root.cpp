@@ -51,6 +51,7 @@ ApplicationHost CompositionRoot::CreateApplicationHost(const platform::FileSyste
                                                        const ServiceOverrides& overrides) {
     using namespace update;
     using namespace services::updates;
+    using namespace services::model;
     platform::ServiceCollection services;
     ConfigureFonts(fileSystem);
 
@@ -63,7 +64,7 @@ ApplicationHost CompositionRoot::CreateApplicationHost(const platform::FileSyste
     services.AddSingleton<IAudioPlaybackService, QtAudioPlaybackService>();
     // Made when the workspace first asks; its constructor provisions and loads the model.
     services.AddSingleton<WhisperLocalService>();
-    services.AddSingleton<IFileSaver>(std::make_shared<FileSaver>());
+    services.AddSingleton<platform::IFileSaver>(std::make_shared<FileSaver>());
     // The process-wide clipboard, not owned by the container.
     services.AddSingleton<platform::Clipboard>(
         std::shared_ptr<platform::Clipboard>(std::shared_ptr<void>(), &platform::Clipboard::Default()));

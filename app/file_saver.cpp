@@ -26,9 +26,9 @@ void WriteAtomically(const QString& path, const QByteArray& content) {
 
 }  // namespace
 
-QCoro::Task<FileSaverResult> FileSaver::SaveAsync(QString fileName, QByteArray content,
+QCoro::Task<platform::FileSaverResult> FileSaver::SaveAsync(QString fileName, QByteArray content,
                                                   std::stop_token cancellationToken) {
-    FileSaverResult result;
+    platform::FileSaverResult result;
     if (cancellationToken.stop_requested()) {
         result.Exception = std::make_exception_ptr(OperationCanceled());
         co_return result;

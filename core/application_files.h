@@ -19,6 +19,12 @@ inline QString ApplicationCacheFolder(const platform::FileSystem& fileSystem) {
     return QDir(fileSystem.CacheDirectory()).filePath(QString::fromUtf8(AppFolderName));
 }
 
+// The speech model's path: WhisperModelFileName in the application cache
+// folder, where start-up provides it and the speech service loads it.
+inline QString ApplicationModelPath(const platform::FileSystem& fileSystem) {
+    return QDir(ApplicationCacheFolder(fileSystem)).filePath(QString::fromUtf8(WhisperModelFileName));
+}
+
 // Where each running process records the cache files it made (CacheFileLedger).
 inline QString CacheFileLedgerFolder(const platform::FileSystem& fileSystem) {
     return QDir(ApplicationCacheFolder(fileSystem)).filePath(QStringLiteral("instances"));

@@ -1,7 +1,8 @@
 #include "core/audio_service_failure.h"
 
-#include "platform/audio/audio_error.h"
+#include "base/error_text.h"
 #include "base/errors.h"
+#include "platform/audio/audio_error.h"
 
 namespace quorvel {
 
@@ -10,9 +11,9 @@ void FailAudioOperation(const QString& message) { throw InvalidOperation(message
 void EnterAudioSession(platform::AudioSession& session, platform::AudioSessionCategory category,
                        AudioSessionErrorPrefixes prefixes) {
     if (auto error = session.SetCategory(category))
-        FailAudioOperation(QString::fromUtf8(prefixes.Category) + platform::DescriptionOr(error));
+        FailAudioOperation(QString::fromUtf8(prefixes.Category) + DescribeError(platform::DescriptionOf(error)));
     if (auto error = session.SetActive(true))
-        FailAudioOperation(QString::fromUtf8(prefixes.Activation) + platform::DescriptionOr(error));
+        FailAudioOperation(QString::fromUtf8(prefixes.Activation) + DescribeError(platform::DescriptionOf(error)));
 }
 
 }  // namespace quorvel

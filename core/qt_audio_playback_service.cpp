@@ -1,5 +1,6 @@
 #include "core/qt_audio_playback_service.h"
 
+#include "base/error_text.h"
 #include "core/audio_service_failure.h"
 #include "core/player_time.h"
 #include "core/wav_audio_player.h"
@@ -13,7 +14,6 @@
 namespace quorvel {
 namespace {
 
-using platform::DescriptionOr;
 using platform::MainThread;
 
 }  // namespace
@@ -87,7 +87,7 @@ void QtAudioPlaybackService::LoadStep(const QString& path) {
     AudioPlayerCreation created = createPlayer_(QUrl::fromLocalFile(path));
     player_ = std::move(created.Player);
     if (!player_ || created.Error) {
-        const QString message = DescriptionOr(created.Error, QString::fromUtf8(OpenFallbackText));
+        const QString message = DescribeError(platform::DescriptionOf(created.Error), QString::fromUtf8(OpenFallbackText));
         player_.reset();
         DeactivateSession();
         FailAudioOperation(message);

@@ -1,5 +1,6 @@
 #include "core/qt_audio_recorder_service.h"
 
+#include "base/error_text.h"
 #include "core/application_files.h"
 #include "core/audio_service_failure.h"
 #include "core/pcm_audio_recorder.h"
@@ -17,7 +18,6 @@
 namespace quorvel {
 namespace {
 
-using platform::DescriptionOr;
 using platform::MainThread;
 
 }  // namespace
@@ -100,7 +100,7 @@ void QtAudioRecorderService::StartStep() {
     AudioRecorderCreation created = createRecorder_(QUrl::fromLocalFile(*recordingPath_), RecordingSettings());
     recorder_ = std::move(created.Recorder);
     if (created.Error || !recorder_)
-        FailAudioOperation(DescriptionOr(created.Error, QString::fromUtf8(CreationFallbackText)));
+        FailAudioOperation(DescribeError(platform::DescriptionOf(created.Error), QString::fromUtf8(CreationFallbackText)));
     if (!recorder_->PrepareToRecord()) {
         StopAndDisposeRecorder();
         FailAudioOperation(QString::fromUtf8(PrepareFailedText));

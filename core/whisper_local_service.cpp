@@ -34,7 +34,7 @@ QCoro::Task<> InitializeAsync(std::shared_ptr<ModelSlot> slot, std::shared_ptr<S
     try {
         const QString folder = ApplicationCacheFolder(fileSystem);
         if (!QDir().mkpath(folder)) throw std::runtime_error("Cannot create " + folder.toStdString());
-        const QString modelPath = QDir(folder).filePath(QString::fromUtf8(WhisperModelFileName));
+        const QString modelPath = ApplicationModelPath(fileSystem);
         if (!QFileInfo::exists(modelPath)) {
             auto opening = fileSystem.OpenAppPackageFileAsync(QString::fromUtf8(WhisperModelFileName));
             std::unique_ptr<QIODevice> packaged = co_await std::move(opening);

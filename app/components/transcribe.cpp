@@ -21,7 +21,7 @@ Transcribe::Transcribe(const platform::PageServices& page)
       whisper_(page.Services.GetRequiredService<WhisperLocalService>()),
       audioPlayback_(page.Services.GetRequiredService<IAudioPlaybackService>()),
       recorder_(page.Services.GetRequiredService<IAudioRecorderService>()),
-      fileSaver_(page.Services.GetRequiredService<IFileSaver>()),
+      fileSaver_(page.Services.GetRequiredService<platform::IFileSaver>()),
       clipboard_(page.Services.GetRequiredService<platform::Clipboard>()),
       fileSystem_(page.Services.GetRequiredService<platform::FileSystem>()),
       converter_(page.Services.GetRequiredService<AudioConverter>()),

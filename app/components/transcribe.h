@@ -11,7 +11,7 @@
 // (segment editor and synchronised playback) and transcribe_export.cpp
 // (copy and save).
 #include "app/components/leave_guard.h"
-#include "app/file_saver.h"
+#include "app/components/segment_row_texts.h"
 #include "core/audio_playback_service.h"
 #include "core/audio_recorder_service.h"
 #include "core/cache_file_ledger.h"
@@ -20,9 +20,9 @@
 #include "core/transcription_export_format.h"
 #include "core/transcription_progress.h"
 #include "core/whisper_local_service.h"
-#include "app/components/segment_row_texts.h"
 #include "platform/device/clipboard.h"
 #include "platform/device/file_system.h"
+#include "platform/device/i_file_saver.h"
 #include "platform/ui/component.h"
 #include "platform/ui/page_services.h"
 #include "platform/ui/reply.h"
@@ -148,7 +148,7 @@ private:
     std::shared_ptr<WhisperLocalService> whisper_;
     std::shared_ptr<IAudioPlaybackService> audioPlayback_;
     std::shared_ptr<IAudioRecorderService> recorder_;
-    std::shared_ptr<IFileSaver> fileSaver_;
+    std::shared_ptr<platform::IFileSaver> fileSaver_;
     std::shared_ptr<platform::Clipboard> clipboard_;
     std::shared_ptr<const platform::FileSystem> fileSystem_;
     std::shared_ptr<const AudioConverter> converter_;
@@ -190,11 +190,12 @@ private:
     int importPercent_ = 0;
     bool cancelRequested_ = false;
 
-    // Not drawn: a recording's start is under way (a second click must not
-    // start another), a question about leaving is open (a second request
-    // must not ask again), and the stop of a running copy or conversion on
-    // disposal or quit.
+    // Not drawn: a recording's start or stop is under way (a further click
+    // must not start or stop another), a question about leaving is open (a
+    // second request must not ask again), and the stop of a running copy or
+    // conversion on disposal or quit.
     bool recordingStartPending_ = false;
+    bool recordingStopPending_ = false;
     bool leaveQuestionOpen_ = false;
     std::stop_source importStop_;
     QMetaObject::Connection quitConnection_;

@@ -3,6 +3,7 @@
 
 #include "app/components/transcribe_texts.h"
 #include "app/components/workspace_log.h"
+#include "base/error_text.h"
 #include "base/errors.h"
 #include "core/transcription_formatter.h"
 #include "platform/device/main_thread.h"
@@ -17,16 +18,6 @@ namespace quorvel::components::pages {
 namespace {
 
 constexpr std::chrono::milliseconds CaptionPause{2000};
-
-QString ErrorMessage(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return {};
-    }
-}
 
 bool IsCancellation(const std::exception_ptr& error) {
     try {
@@ -94,9 +85,8 @@ QCoro::Task<> Transcribe::SaveTranscriptionAsync(TranscriptionExportFormat forma
         } else if (IsCancellation(result.Exception)) {
             statusMessage_ = QString::fromUtf8(texts::SaveCancelledStatus);
         } else {
-            const auto message = ErrorMessage(result.Exception);
-            statusMessage_ = QString::fromUtf8(texts::SaveFailedPrefix) +
-                             (message.isEmpty() ? QString::fromUtf8(texts::SaveFailedFallback) : message);
+            const auto message = DescribeError(result.Exception, QString::fromUtf8(texts::SaveFailedFallback));
+            statusMessage_ = QString::fromUtf8(texts::SaveFailedPrefix) + message;
             qCWarning(WorkspaceLog) << "Saving the transcript failed:" << message;
         }
     } catch (const std::exception& error) {

@@ -7,10 +7,10 @@
 #include "app/components/import_copier.h"
 #include "app/components/transcribe_texts.h"
 #include "app/components/workspace_log.h"
+#include "base/error_text.h"
 #include "base/errors.h"
 #include "core/application_files.h"
 #include "core/thread_pool_task.h"
-#include "platform/ui/renderer.h"
 #include "platform/ui/ui_event.h"
 
 #include <QDir>
@@ -28,9 +28,9 @@ QCoro::Task<> Transcribe::OnInputFileChange(const platform::UiEvent& event) {
         co_return;
     }
     // A file the copy would refuse must not cost the transcript it would replace.
-    if (file->Size() > texts::MaxImportBytes) {
+    if (file->Size() > ImportCopier::MaxBytes) {
         const QString refusal =
-            QString::fromUtf8(platform::FileSizeLimitExceeded(file->Size(), texts::MaxImportBytes).what());
+            QString::fromUtf8(platform::FileSizeLimitExceeded(file->Size(), ImportCopier::MaxBytes).what());
         statusMessage_ = QString::fromUtf8(texts::TranscriptionErrorPrefix) + refusal;
         qCWarning(WorkspaceLog).noquote() << "Importing" << file->Name() << "refused:" << refusal;
         co_await ResetFileInputAsync();
@@ -69,15 +69,15 @@ QCoro::Task<std::optional<QString>> Transcribe::CopyIntoCacheAsync(
     std::exception_ptr failure;
     try {
         ledger_->Own(copyPath, CacheFileLedger::Kind::Transient);
-        co_await ImportCopier::CopyAsync(file, copyPath, std::move(onPercent), texts::MaxImportBytes,
+        co_await ImportCopier::CopyAsync(file, copyPath, std::move(onPercent), ImportCopier::MaxBytes,
                                          importStop_.get_token());
     } catch (...) {
         failure = std::current_exception();
     }
     isImporting_ = false;
     if (!failure) co_return copyPath;
-    statusMessage_ = QString::fromUtf8(texts::TranscriptionErrorPrefix) + platform::DescribeError(failure);
-    qCWarning(WorkspaceLog).noquote() << "Importing" << name << "failed:" << platform::DescribeError(failure);
+    statusMessage_ = QString::fromUtf8(texts::TranscriptionErrorPrefix) + DescribeError(failure);
+    qCWarning(WorkspaceLog).noquote() << "Importing" << name << "failed:" << DescribeError(failure);
     StateHasChanged();
     co_return std::nullopt;
 }

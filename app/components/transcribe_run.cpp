@@ -4,9 +4,9 @@
 #include "app/components/transcribe_texts.h"
 #include "app/components/wav_duration.h"
 #include "app/components/workspace_log.h"
+#include "base/error_text.h"
 #include "base/errors.h"
 #include "core/time_display.h"
-#include "platform/ui/renderer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +22,18 @@ struct RunRecord {
     std::shared_ptr<std::stop_source> Cancellation;
     // Set on the main thread when the run has ended: later reports are dropped.
     std::atomic<bool> Ended{false};
+};
+
+// Holds a flag raised for as long as it lives.
+class RaisedFlag {
+public:
+    explicit RaisedFlag(bool& flag) : flag_(flag) { flag_ = true; }
+    ~RaisedFlag() { flag_ = false; }
+    RaisedFlag(const RaisedFlag&) = delete;
+    RaisedFlag& operator=(const RaisedFlag&) = delete;
+
+private:
+    bool& flag_;
 };
 
 // Minutes and seconds always, hours only in the long pattern.
@@ -100,7 +112,9 @@ void Transcribe::CancelTranscription() {
 }
 
 QCoro::Task<> Transcribe::ToggleRecording() {
-    if (recordingStartPending_) co_return;
+    // The button is disabled by the next patch; a click landing before it
+    // must not start or stop a second time.
+    if (recordingStartPending_ || recordingStopPending_) co_return;
     if (isRecording_) {
         co_await StopRecordingAsync();
         co_return;
@@ -110,11 +124,7 @@ QCoro::Task<> Transcribe::ToggleRecording() {
 }
 
 QCoro::Task<> Transcribe::StartRecordingAsync() {
-    recordingStartPending_ = true;
-    struct ClearPending {
-        bool& flag;
-        ~ClearPending() { flag = false; }
-    } clearPending{recordingStartPending_};
+    const RaisedFlag pending(recordingStartPending_);
 
     auto asking = ConfirmCanReplaceTranscriptAsync(QString::fromUtf8(texts::RecordAction));
     const bool replace = co_await std::move(asking);
@@ -145,6 +155,7 @@ QCoro::Task<> Transcribe::StartRecordingAsync() {
 }
 
 QCoro::Task<> Transcribe::StopRecordingAsync() {
+    const RaisedFlag pending(recordingStopPending_);
     isTranscribing_ = true;
     try {
         const QString path = co_await recorder_->StopAsync();
@@ -185,7 +196,7 @@ void Transcribe::ShowRunFailure(std::exception_ptr error, const QString& what) {
         return;
     } catch (...) {
     }
-    const auto message = platform::DescribeError(error);
+    const auto message = DescribeError(error);
     statusMessage_ = QString::fromUtf8(texts::TranscriptionErrorPrefix) + message;
     qCWarning(WorkspaceLog).noquote() << "Transcribing" << what << "failed:" << message;
 }

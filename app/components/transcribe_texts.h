@@ -1,7 +1,6 @@
 #pragma once
 // Every fixed text of the workspace page in one place: captions, statuses,
 // the web contract with web/app.js, and the names of the files it makes.
-#include <QtGlobal>
 
 namespace quorvel::components::pages::texts {
 
@@ -18,8 +17,6 @@ inline constexpr auto ResetFileInputFunction = "Quorvel.resetFileInput";
 // Files the page makes in the platform cache directory.
 inline constexpr auto ImportCopyPrefix = "imported-";             // 9 characters
 inline constexpr auto ConvertedFilePrefix = "converted-16k-";     // 14, with ".wav" 18
-inline constexpr qint64 MaxImportBytes = 1'073'741'824;
-inline constexpr qint64 ImportBufferBytes = 81'920;
 
 // Captions.
 inline constexpr auto RecordButtonIdleLabel = "Record";

@@ -19,7 +19,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace quorvel::services::updates {
+namespace quorvel::services::model {
 namespace {
 
 using namespace std::chrono_literals;
@@ -187,4 +187,4 @@ QCoro::Task<> DownloadModelAsync(const update::HttpClient& client, ModelDownload
     temporary.MoveTo(request.Destination);
 }
 
-}  // namespace quorvel::services::updates
+}  // namespace quorvel::services::model

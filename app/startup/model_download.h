@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <stop_token>
 
-namespace quorvel::services::updates {
+namespace quorvel::services::model {
 
 // A model file shorter than this is incomplete (decimal bytes, not MiB).
 inline constexpr qint64 MinimumWhisperModelBytes = 450'000'000;
@@ -64,4 +64,4 @@ struct ModelDownloadRequest {
 QCoro::Task<> DownloadModelAsync(const update::HttpClient& client, ModelDownloadRequest request,
                                  std::stop_token token);
 
-}  // namespace quorvel::services::updates
+}  // namespace quorvel::services::model

@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-namespace quorvel::services::updates {
+namespace quorvel::services::model {
 
 // whisper.cpp's own multilingual small model (about 488 MB).
 inline constexpr auto WhisperModelUrl = "https://huggingface.co/ggerganov/whisper.cpp/resolve/main/ggml-small.bin";
@@ -19,4 +19,4 @@ struct ModelSource {
     std::chrono::milliseconds StallTimeout = ModelDownloadStallTimeout;
 };
 
-}  // namespace quorvel::services::updates
+}  // namespace quorvel::services::model

@@ -1,12 +1,11 @@
 #include "app/startup/release_view.h"
 
-#include "platform/ui/renderer.h"
+#include "app/startup/startup_log.h"
+#include "base/error_text.h"
 #include "update/text_checks.h"
 #include "update/update_service.h"
 
 namespace quorvel::components::pages {
-
-Q_LOGGING_CATEGORY(StartupLog, "quorvel.startup")
 
 namespace release_view {
 namespace {
@@ -66,7 +65,7 @@ QCoro::Task<> OpenReleaseLinkAsync(std::shared_ptr<const update::LatestReleaseRe
         }
     } catch (...) {
         qCWarning(StartupLog).noquote() << "Opening the download link failed:"
-                                        << platform::DescribeError(std::current_exception());
+                                        << DescribeError(std::current_exception());
         state.Notice = S(OpenLinkFailedNotice);
     }
     state.Opening = false;

@@ -7,15 +7,12 @@
 #include "update/latest_release_response.h"
 
 #include <QCoroTask>
-#include <QLoggingCategory>
 #include <QString>
 
 #include <memory>
 #include <optional>
 
 namespace quorvel::components::pages {
-
-Q_DECLARE_LOGGING_CATEGORY(StartupLog)
 
 inline constexpr auto VersionPrefix = "Version ";
 inline constexpr auto DefaultLinkLabel = "Download the update";

@@ -1,8 +1,9 @@
 #include "app/startup/startup.h"
 
 #include "app/components/startup_layout.h"
+#include "app/startup/startup_log.h"
+#include "base/error_text.h"
 #include "platform/ui/html_builder.h"
-#include "platform/ui/renderer.h"
 #include "update/text_checks.h"
 
 namespace quorvel::components::pages {
@@ -20,7 +21,7 @@ Startup::Startup(const platform::PageServices& page)
       updateService_(page.Services.GetRequiredService<update::IUpdateService>()),
       launcher_(page.Services.GetRequiredService<platform::Launcher>()),
       fileSystem_(page.Services.GetRequiredService<platform::FileSystem>()),
-      modelSource_(page.Services.GetRequiredService<services::updates::ModelSource>()) {}
+      modelSource_(page.Services.GetRequiredService<services::model::ModelSource>()) {}
 
 std::optional<std::type_index> Startup::LayoutType() const { return typeid(layout::StartupLayout); }
 
@@ -35,7 +36,7 @@ QCoro::Task<> Startup::OnInitializedAsync() {
     } catch (...) {
         // A failed check must not keep anyone from transcribing.
         qCInfo(StartupLog).noquote() << "The update check failed; starting anyway:"
-                                     << platform::DescribeError(std::current_exception());
+                                     << DescribeError(std::current_exception());
     }
     if (IsDisposed()) co_return;
     co_await ContinueStartupAsync();

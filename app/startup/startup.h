@@ -71,7 +71,7 @@ private:
     std::shared_ptr<update::IUpdateService> updateService_;
     std::shared_ptr<platform::Launcher> launcher_;
     std::shared_ptr<const platform::FileSystem> fileSystem_;
-    std::shared_ptr<const services::updates::ModelSource> modelSource_;
+    std::shared_ptr<const services::model::ModelSource> modelSource_;
 
     QString statusText_ = QString::fromUtf8(StartupInitialStatusText);
     std::shared_ptr<const update::UpdateCheckResult> updateResult_;

@@ -2,8 +2,9 @@
 #include "app/components/page_routes.h"
 #include "app/startup/model_download.h"
 #include "app/startup/startup.h"
+#include "app/startup/startup_log.h"
+#include "base/error_text.h"
 #include "core/application_files.h"
-#include "platform/ui/renderer.h"
 
 #include <QCoroTimer>
 #include <QDir>
@@ -20,7 +21,7 @@ namespace quorvel::components::pages {
 namespace {
 
 using namespace std::chrono_literals;
-using services::updates::MinimumWhisperModelBytes;
+using services::model::MinimumWhisperModelBytes;
 
 QString S(const char* text) { return QString::fromUtf8(text); }
 
@@ -67,7 +68,7 @@ QCoro::Task<> Startup::ContinueStartupAsync() {
         StateHasChanged();
         CacheFolder = ApplicationCacheFolder(*fileSystem_);
         CreateFolder(CacheFolder);
-        WhisperModelPath = QDir(CacheFolder).filePath(QString::fromUtf8(WhisperModelFileName));
+        WhisperModelPath = ApplicationModelPath(*fileSystem_);
         if (!IsWhisperModelValid(WhisperModelPath)) {
             statusText_ = S(StartupDownloadText);
             StateHasChanged();
@@ -78,7 +79,7 @@ QCoro::Task<> Startup::ContinueStartupAsync() {
         // The window's navigation is gone with a page that was left.
         if (!IsDisposed()) navigation_.NavigateTo(S(WorkspaceRoute));
     } catch (...) {
-        const auto message = platform::DescribeError(std::current_exception());
+        const auto message = DescribeError(std::current_exception());
         qCWarning(StartupLog).noquote() << "The speech model could not be provided:" << message;
         statusText_ = S(StartupErrorPrefix) + message;
         StateHasChanged();
@@ -94,9 +95,9 @@ QCoro::Task<> Startup::DownloadFileAsync(QUrl url, QString destination) {
     // soon as one that stops sending does.
     client.SetTimeout(modelSource_->StallTimeout);
     client.SetStallTimeout(modelSource_->StallTimeout);
-    services::updates::ModelDownloadRequest request{std::move(url), std::move(destination), MinimumWhisperModelBytes,
+    services::model::ModelDownloadRequest request{std::move(url), std::move(destination), MinimumWhisperModelBytes,
                                                     [this](int percent) { return ShowProgressAsync(percent); }};
-    co_await services::updates::DownloadModelAsync(client, std::move(request), leaving_.get_token());
+    co_await services::model::DownloadModelAsync(client, std::move(request), leaving_.get_token());
 }
 
 QCoro::Task<> Startup::ShowProgressAsync(int percent) {

@@ -1,9 +1,10 @@
 #include "app/startup/updates.h"
 
 #include "app/components/page_routes.h"
+#include "app/startup/startup_log.h"
+#include "base/error_text.h"
 #include "platform/device/app_info.h"
 #include "platform/ui/html_builder.h"
-#include "platform/ui/renderer.h"
 #include "update/text_checks.h"
 
 namespace quorvel::components::pages {
@@ -60,7 +61,7 @@ QCoro::Task<> Updates::CheckAgainAsync() {
     try {
         checkResult_ = co_await updateService_->CheckForUpdatesAsync(true, {});
     } catch (...) {
-        qCWarning(StartupLog).noquote() << "The update check failed:" << platform::DescribeError(std::current_exception());
+        qCWarning(StartupLog).noquote() << "The update check failed:" << DescribeError(std::current_exception());
         auto failed = std::make_shared<update::UpdateCheckResult>();
         failed->Status = UpdateCheckStatus::Failed;
         failed->InstalledVersion = platform::AppInfo::VersionString();

@@ -34,7 +34,7 @@
 namespace quorvel {
 namespace {
 
-using namespace services::updates;
+using namespace services::model;
 
 constexpr long long ModelBytes = 488'000'000;
 

@@ -77,7 +77,7 @@ int Measure(int runs) {
     const platform::FileSystem fileSystem(root.filePath("cache"), root.filePath("package"));
     QDir().mkpath(ApplicationCacheFolder(fileSystem));
     // The scripted engine loads anything: the file only has to be there.
-    QFile model(QDir(ApplicationCacheFolder(fileSystem)).filePath(WhisperModelFileName));
+    QFile model(ApplicationModelPath(fileSystem));
     if (!model.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot create the model file");
     model.close();
     const auto audioPath = root.filePath("speech.wav");
@@ -100,7 +100,7 @@ int Measure(int runs) {
         std::make_shared<CacheFileLedger>(CacheFileLedgerFolder(fileSystem), fileSystem.CacheDirectory()));
     services.AddSingleton<IAudioRecorderService, QtAudioRecorderService, CacheFileLedger>();
     services.AddSingleton<IAudioPlaybackService, QtAudioPlaybackService>();
-    services.AddSingleton<IFileSaver>(std::make_shared<FileSaver>());
+    services.AddSingleton<platform::IFileSaver>(std::make_shared<FileSaver>());
     services.AddSingleton<platform::Clipboard>(
         std::shared_ptr<platform::Clipboard>(std::shared_ptr<void>(), &platform::Clipboard::Default()));
     services.AddSingleton<platform::FileSystem>(std::make_shared<platform::FileSystem>(fileSystem));

@@ -55,7 +55,7 @@ int TranscribeOnce(const QString& model, const QString& speech) {
     QTemporaryDir root;
     const platform::FileSystem fileSystem(root.filePath("cache"), root.filePath("package"));
     QDir().mkpath(ApplicationCacheFolder(fileSystem));
-    const QString modelPath = QDir(ApplicationCacheFolder(fileSystem)).filePath(WhisperModelFileName);
+    const QString modelPath = ApplicationModelPath(fileSystem);
     if (!QFile::link(model, modelPath)) return 2;
 
     WhisperLocalService service(fileSystem);

@@ -11,9 +11,9 @@ struct AudioError {
     std::optional<QString> LocalizedDescription;
 };
 
-// The error's description; `fallback` when there is no error or it has none.
-inline QString DescriptionOr(const std::optional<AudioError>& error, const QString& fallback = {}) {
-    return error && error->LocalizedDescription ? *error->LocalizedDescription : fallback;
+// The error's description, when there is an error and it has one.
+inline std::optional<QString> DescriptionOf(const std::optional<AudioError>& error) {
+    return error ? error->LocalizedDescription : std::nullopt;
 }
 
 }  // namespace quorvel::platform

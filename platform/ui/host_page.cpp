@@ -2,8 +2,7 @@
 
 #include "platform/ui/asset_scheme_handler.h"
 #include "platform/ui/native_file_registry.h"
-
-#include <QDebug>
+#include "platform/ui/ui_log.h"
 
 namespace quorvel::platform {
 
@@ -21,7 +20,7 @@ bool HostPage::IsApplicationUrl(const QUrl& url) {
 
 bool HostPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool) {
     if (IsApplicationUrl(url)) return true;
-    qWarning().noquote() << "Refused navigation to" << url.toString();
+    qCWarning(WebViewLog).noquote() << "Refused navigation to" << url.toString();
     return false;
 }
 
@@ -36,9 +35,9 @@ QStringList HostPage::chooseFiles(FileSelectionMode mode, const QStringList& old
 void HostPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                         const QString& source) {
     if (level == ErrorMessageLevel)
-        qWarning().noquote() << "web:" << source << line << message;
+        qCWarning(WebViewLog).noquote() << "web:" << source << line << message;
     else
-        qDebug().noquote() << "web:" << source << line << message;
+        qCDebug(WebViewLog).noquote() << "web:" << source << line << message;
 }
 
 }  // namespace quorvel::platform

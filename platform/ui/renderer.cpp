@@ -1,17 +1,18 @@
 #include "platform/ui/renderer.h"
 
+#include "base/error_text.h"
 #include "platform/ui/component.h"
 #include "platform/ui/html_builder.h"
 #include "platform/ui/tree_diff.h"
+#include "platform/ui/ui_log.h"
 
-#include <QDebug>
 #include <QTimer>
 
 namespace quorvel::platform {
 namespace {
 
 void LogError(const QString& where, std::exception_ptr error) {
-    qCritical().noquote() << "Unhandled error in" << where << ":" << DescribeError(error);
+    qCCritical(RenderLog).noquote() << "Unhandled error in" << where << ":" << DescribeError(error);
 }
 
 // The free coroutines below own the component for as long as they run: a
@@ -60,16 +61,6 @@ QCoro::Task<> RunDispose(std::shared_ptr<Component> component) {
 }
 
 }  // namespace
-
-QString DescribeError(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("an unknown error");
-    }
-}
 
 Renderer::Renderer(QObject* parent) : QObject(parent), hook_(LogError) {}
 

@@ -28,9 +28,6 @@ class Component;
 
 using ErrorHook = std::function<void(const QString& where, std::exception_ptr error)>;
 
-// The error's message, for hooks and logs.
-QString DescribeError(std::exception_ptr error);
-
 class Renderer : public QObject {
     Q_OBJECT
 public:

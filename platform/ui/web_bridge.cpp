@@ -4,8 +4,8 @@
 #include "platform/ui/native_file_registry.h"
 #include "platform/ui/navigation_manager.h"
 #include "platform/ui/renderer.h"
+#include "platform/ui/ui_log.h"
 
-#include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
@@ -87,8 +87,8 @@ void WebBridge::patchApplied(double batch) {
 }
 
 void WebBridge::patchFailed(double batch, const QString& error) {
-    qWarning().noquote() << "The page could not apply patch" << static_cast<quint64>(batch) << "(" << error
-                         << "); rendering it anew.";
+    qCWarning(WebViewLog).noquote() << "The page could not apply patch" << static_cast<quint64>(batch) << "("
+                                    << error << "); rendering it anew.";
     emit resync();
     renderer_.OnSinkReady();
 }

@@ -2,11 +2,11 @@
 
 #include "platform/ui/asset_scheme_handler.h"
 #include "platform/ui/host_page.h"
+#include "platform/ui/ui_log.h"
 
 #include <QChildEvent>
 #include <QContextMenuEvent>
 #include <QDropEvent>
-#include <QLoggingCategory>
 #include <QMenu>
 #include <QMimeData>
 #include <QTimer>
@@ -19,8 +19,6 @@
 
 namespace quorvel::platform {
 namespace {
-
-Q_LOGGING_CATEGORY(WebViewLog, "quorvel.ui.webview")
 
 // No remote content: only the application's own assets and in-page data.
 class LocalOnlyInterceptor : public QWebEngineUrlRequestInterceptor {

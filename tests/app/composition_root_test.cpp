@@ -45,7 +45,7 @@ TEST_F(CompositionRootTest, EveryServiceIsOneInstanceForTheProcess) {
     auto& services = app.Services();
     ExpectOneInstance<IAudioRecorderService>(services);
     ExpectOneInstance<IAudioPlaybackService>(services);
-    ExpectOneInstance<IFileSaver>(services);
+    ExpectOneInstance<platform::IFileSaver>(services);
     ExpectOneInstance<update::IInstalledVersionProvider>(services);
     ExpectOneInstance<update::ReleaseManagerOptions>(services);
     ExpectOneInstance<update::IReleaseCacheStore>(services);
@@ -113,7 +113,7 @@ TEST_F(CompositionRootTest, ThePackagedFontIsKnownByItsAlias) {
 
 TEST_F(CompositionRootTest, TheModelComesFromWhisperCppsOwnAddressOverHttps) {
     const auto app = CompositionRoot::CreateApplicationHost(fileSystem_);
-    const auto source = app.Services().GetRequiredService<services::updates::ModelSource>();
+    const auto source = app.Services().GetRequiredService<services::model::ModelSource>();
     EXPECT_EQ(source->Url, QUrl(QStringLiteral("https://huggingface.co/ggerganov/whisper.cpp/resolve/main/ggml-small.bin")));
     EXPECT_EQ(source->StallTimeout, std::chrono::seconds(30));
 }

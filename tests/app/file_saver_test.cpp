@@ -20,7 +20,7 @@ using test::spinUntil;
 using test::wait;
 
 QCoro::Task<> Save(FileSaver& saver, QString name, QByteArray content, std::stop_token token,
-                   std::optional<FileSaverResult>* result) {
+                   std::optional<platform::FileSaverResult>* result) {
     *result = co_await saver.SaveAsync(std::move(name), std::move(content), token);
 }
 
@@ -36,7 +36,7 @@ QFileDialog* OpenDialog() {
     return found;
 }
 
-bool IsCanceled(const FileSaverResult& result) {
+bool IsCanceled(const platform::FileSaverResult& result) {
     try {
         std::rethrow_exception(result.Exception);
     } catch (const OperationCanceled&) {
@@ -54,7 +54,7 @@ protected:
         return OpenDialog();
     }
 
-    FileSaverResult Finish() {
+    platform::FileSaverResult Finish() {
         wait(std::move(*task_));
         return *result_;
     }
@@ -63,7 +63,7 @@ protected:
     FileSaver saver_;
     std::stop_source stop_;
     std::optional<QCoro::Task<>> task_;
-    std::optional<FileSaverResult> result_;
+    std::optional<platform::FileSaverResult> result_;
 };
 
 TEST_F(FileSaverTest, WritesTheExactBytesWhereTheUserSaid) {

@@ -58,8 +58,8 @@ public:
         updates_->Answer.Set();
         page_.Registrations().AddSingleton<update::IUpdateService>(updates_);
         page_.Registrations().AddSingleton<platform::Launcher>(std::make_shared<test::FakeLauncher>());
-        page_.Registrations().AddSingleton<services::updates::ModelSource>(
-            std::make_shared<services::updates::ModelSource>());
+        page_.Registrations().AddSingleton<services::model::ModelSource>(
+            std::make_shared<services::model::ModelSource>());
         router_ = std::make_shared<platform::Router>(components::Routes::Table(page_.Page()), page_.Navigation,
                                                      &page_.Js);
         ui_.Render(router_);

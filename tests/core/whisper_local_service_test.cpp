@@ -1,6 +1,7 @@
 // The speech service's provisioning and run logic, driven by a scripted engine.
 #include "core/audio_errors.h"
 #include "core/speech_errors.h"
+#include "core/speech_log.h"
 #include "core/whisper_local_service.h"
 #include "base/errors.h"
 #include "support/app_folders.h"
@@ -8,6 +9,7 @@
 #include "support/fake_speech_engine.h"
 #include "support/progress_log.h"
 #include "support/qt_printers.h"
+#include "support/warning_recorder.h"
 #include "support/wav_fixture.h"
 
 #include <QBuffer>
@@ -110,19 +112,7 @@ class FailedProvisioningTest : public SpeechServiceTest,
                                public ::testing::WithParamInterface<FailedProvisioning> {
 protected:
     // The speech category's warnings while the test runs.
-    static inline QStringList warnings;
-    static void Collect(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-        if (type == QtWarningMsg && QLatin1String(context.category) == QLatin1String("quorvel.speech"))
-            warnings << message;
-    }
-    void SetUp() override {
-        warnings.clear();
-        previous_ = qInstallMessageHandler(Collect);
-    }
-    void TearDown() override { qInstallMessageHandler(previous_); }
-
-private:
-    QtMessageHandler previous_ = nullptr;
+    const test::WarningRecorder warnings{SpeechLog()};
 };
 
 TEST_P(FailedProvisioningTest, EveryTranscriptionSaysTheModelIsNotReady) {
@@ -130,8 +120,8 @@ TEST_P(FailedProvisioningTest, EveryTranscriptionSaysTheModelIsNotReady) {
     WhisperLocalService service(folders.FileSystem(), engine);
     for (int attempt = 0; attempt < 2; ++attempt) EXPECT_THROW(Transcribe(service, Seconds(1)), InvalidOperation);
     // Nobody is told at the time, but the cause is logged, once.
-    ASSERT_EQ(warnings.size(), 1);
-    EXPECT_THAT(warnings.front().toStdString(), ::testing::HasSubstr("could not be provided"));
+    ASSERT_EQ(warnings.Warnings().size(), 1);
+    EXPECT_THAT(warnings.Warnings().front().toStdString(), ::testing::HasSubstr("could not be provided"));
     EXPECT_THAT(log.Reports(), IsEmpty());
     EXPECT_EQ(engine->RunCount(), 0);
 }

@@ -29,9 +29,7 @@ AppFolders::AppFolders()
 
 QString AppFolders::CacheFolder() const { return ApplicationCacheFolder(fileSystem_); }
 
-QString AppFolders::ModelPath() const {
-    return QDir(CacheFolder()).filePath(QString::fromUtf8(WhisperModelFileName));
-}
+QString AppFolders::ModelPath() const { return ApplicationModelPath(fileSystem_); }
 
 QString AppFolders::PackagedModelPath() const {
     return QDir(fileSystem_.PackageDirectory()).filePath(QString::fromUtf8(WhisperModelFileName));

@@ -1,6 +1,6 @@
 #include "release_test_fakes.h"
-#include "support/warning_recorder.h"
 
+#include "support/warning_recorder.h"
 #include "update/http_errors.h"
 #include "update/json_error.h"
 #include "update/release_json.h"
@@ -10,6 +10,7 @@
 
 #include "base/errors.h"
 #include "support/event_loop.h"
+#include "support/warning_recorder.h"
 #include "support/http_server.h"
 
 #include <gtest/gtest.h>

@@ -35,8 +35,8 @@ protected:
         updates_->Answer.Set();
         page_.Registrations().AddSingleton<update::IUpdateService>(updates_);
         page_.Registrations().AddSingleton<platform::Launcher>(std::make_shared<test::FakeLauncher>());
-        page_.Registrations().AddSingleton<services::updates::ModelSource>(
-            std::make_shared<services::updates::ModelSource>());
+        page_.Registrations().AddSingleton<services::model::ModelSource>(
+            std::make_shared<services::model::ModelSource>());
         QObject::connect(&navigation_, &platform::NavigationManager::LocationChanged, &navigation_,
                          [this](const QString& uri, bool pushHistory) {
                              if (pushHistory) history_.push_back(navigation_.ToBaseRelativePath(uri));

@@ -73,7 +73,7 @@ TEST_F(ExportTest, SaveOutcomes) {
     };
     ShowTranscript(Segments());
     for (const auto& c : cases) {
-        fakes.fileSaver->result = FileSaverResult{QString(), c.error};
+        fakes.fileSaver->result = platform::FileSaverResult{QString(), c.error};
         SaveAs("text");
         EXPECT_EQ(Status(), c.status) << c.name;
         EXPECT_EQ(TranscriptState(), c.state) << c.name;
@@ -81,7 +81,7 @@ TEST_F(ExportTest, SaveOutcomes) {
         EXPECT_FALSE(Busy()) << c.name;
     }
 
-    fakes.fileSaver->result = FileSaverResult{QStringLiteral("/home/me/talk.srt"), nullptr};
+    fakes.fileSaver->result = platform::FileSaverResult{QStringLiteral("/home/me/talk.srt"), nullptr};
     QElapsedTimer clock;
     clock.start();
     SaveAs("srt");

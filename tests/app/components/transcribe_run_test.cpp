@@ -191,6 +191,23 @@ TEST_F(TranscribeRunTest, ARecordingStartsOnceWhileItsStartIsPending) {
     EXPECT_EQ(Status(), T(texts::RecordingStatus));
 }
 
+// A click that lands before the patch disabling the button.
+TEST_F(TranscribeRunTest, AStopUnderWayIgnoresFurtherClicks) {
+    release_ = true;
+    ClickRecord();
+    SettleUntil([this] { return fakes_.recorder->recording; });
+    fakes_.recorder->holdStop = true;
+    ClickRecord();
+    ClickRecord();
+    EXPECT_EQ(fakes_.recorder->stops, 1);
+    fakes_.recorder->ReleaseStop();
+    SettleUntil([this] { return fakes_.engine->RunCount() >= 1 && !page_->IsBusy(); });
+    ui_.Settle();
+    EXPECT_EQ(fakes_.engine->RunCount(), 1);
+    EXPECT_EQ(Status(), T(texts::TranscriptionDoneStatus));
+    EXPECT_EQ(ui_.Find(QStringLiteral(".transcript-text")).Text(), QStringLiteral("Hello world."));
+}
+
 TEST_F(TranscribeRunTest, ImportIsRefusedWhileRecording) {
     ClickRecord();
     SettleUntil([this] { return fakes_.recorder->recording; });

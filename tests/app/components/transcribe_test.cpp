@@ -3,6 +3,8 @@
 // cancellation, recording and disposal.
 #include "transcribe_fixture.h"
 
+#include "app/components/import_copier.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -183,8 +185,8 @@ TEST_F(ConfirmationTest, AFileOverTheLimitIsRefusedBeforeTheQuestion) {
         bool asked;
     };
     const Case cases[] = {
-        {"ExactlyTheLimit", texts::MaxImportBytes, true},
-        {"OneByteMore", texts::MaxImportBytes + 1, false},
+        {"ExactlyTheLimit", ImportCopier::MaxBytes, true},
+        {"OneByteMore", ImportCopier::MaxBytes + 1, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -58,24 +58,26 @@ void FakeAudioPlayback::PlayTo(TimeSpan position, bool playing) {
     playing_ = playing;
 }
 
-QCoro::Task<> FakeRecorder::StartAsync() {
-    ++starts;
-    if (holdStart) {
-        platform::Reply<bool> held;
-        heldStart_ = held;
-        co_await held;
-    }
-    if (startError) throw InvalidOperation(startError->toStdString());
-    recording = true;
+platform::Reply<bool> HeldCalls::Hold() {
+    held_.emplace_back();
+    return held_.back();
 }
 
-void FakeRecorder::ReleaseStart() {
-    if (auto held = std::exchange(heldStart_, std::nullopt)) held->Complete(true);
+void HeldCalls::Release() {
+    for (auto& held : std::exchange(held_, {})) held.Complete(true);
+}
+
+QCoro::Task<> FakeRecorder::StartAsync() {
+    ++starts;
+    if (holdStart) co_await heldStarts_.Hold();
+    if (startError) throw InvalidOperation(startError->toStdString());
+    recording = true;
 }
 
 QCoro::Task<QString> FakeRecorder::StopAsync() {
     ++stops;
     if (!recording) throw InvalidOperation("Not recording.");
+    if (holdStop) co_await heldStops_.Hold();
     recording = false;
     if (writeFile && !stopPath.isEmpty()) {
         std::vector<qint32> samples(16000, 0);
@@ -84,20 +86,16 @@ QCoro::Task<QString> FakeRecorder::StopAsync() {
     co_return QString(stopPath);
 }
 
-QCoro::Task<FileSaverResult> FakeFileSaver::SaveAsync(QString fileName, QByteArray content, std::stop_token) {
+QCoro::Task<platform::FileSaverResult> FakeFileSaver::SaveAsync(QString fileName, QByteArray content, std::stop_token) {
     names << fileName;
     contents.push_back(content);
-    if (hold) {
-        platform::Reply<bool> held;
-        held_ = held;
-        co_await held;
-    }
-    co_return FileSaverResult(result);
+    if (hold) co_await held_.Hold();
+    co_return platform::FileSaverResult(result);
 }
 
 void FakeFileSaver::Release() {
     hold = false;
-    if (auto held = std::exchange(held_, std::nullopt)) held->Complete(true);
+    held_.Release();
 }
 
 QCoro::Task<> RecordingClipboard::SetTextAsync(QString text) {
@@ -119,7 +117,7 @@ void WorkspaceFakes::Register(platform::ServiceCollection& services) {
     services.AddSingleton<WhisperLocalService>(std::make_shared<WhisperLocalService>(folders.FileSystem(), engine));
     services.AddSingleton<IAudioPlaybackService>(playback);
     services.AddSingleton<IAudioRecorderService>(recorder);
-    services.AddSingleton<IFileSaver>(fileSaver);
+    services.AddSingleton<platform::IFileSaver>(fileSaver);
     services.AddSingleton<platform::Clipboard>(clipboard);
     services.AddSingleton<components::pages::AudioConverter>(
         std::make_shared<components::pages::AudioConverter>(ConverterPath()));

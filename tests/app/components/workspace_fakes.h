@@ -3,11 +3,11 @@
 // recorder and save dialog, the speech service over a scripted engine, and a
 // converter script that writes a fixed WAV file, all around temporary
 // platform folders. Register them before the first page is made.
-#include "app/file_saver.h"
 #include "core/audio_playback_service.h"
 #include "core/audio_recorder_service.h"
 #include "core/cache_file_ledger.h"
 #include "platform/device/clipboard.h"
+#include "platform/device/i_file_saver.h"
 #include "platform/host/service_collection.h"
 #include "platform/ui/reply.h"
 #include "support/app_folders.h"
@@ -18,8 +18,19 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quorvel::test {
+
+// Calls of a fake that wait until Release() lets them all go on.
+class HeldCalls {
+public:
+    platform::Reply<bool> Hold();
+    void Release();
+
+private:
+    std::vector<platform::Reply<bool>> held_;
+};
 
 class FakeAudioPlayback : public IAudioPlaybackService {
 public:
@@ -61,26 +72,30 @@ public:
 
     // Scripted: a start error; the path a stop gives (a WAV fixture is
     // written there unless `writeFile` is false); a start that waits for
-    // ReleaseStart().
+    // ReleaseStart(); a slow stop that waits for ReleaseStop() and, like the
+    // real recorder, still reports the recording while it waits.
     std::optional<QString> startError;
     QString stopPath;
     bool writeFile = true;
     bool holdStart = false;
-    void ReleaseStart();
+    void ReleaseStart() { heldStarts_.Release(); }
+    bool holdStop = false;
+    void ReleaseStop() { heldStops_.Release(); }
 
     int starts = 0;
     int stops = 0;
     bool recording = false;
 
 private:
-    std::optional<platform::Reply<bool>> heldStart_;
+    HeldCalls heldStarts_;
+    HeldCalls heldStops_;
 };
 
-class FakeFileSaver : public IFileSaver {
+class FakeFileSaver : public platform::IFileSaver {
 public:
-    QCoro::Task<FileSaverResult> SaveAsync(QString fileName, QByteArray content, std::stop_token) override;
+    QCoro::Task<platform::FileSaverResult> SaveAsync(QString fileName, QByteArray content, std::stop_token) override;
 
-    FileSaverResult result{QStringLiteral("/saved/transcript.txt"), nullptr};
+    platform::FileSaverResult result{QStringLiteral("/saved/transcript.txt"), nullptr};
     QStringList names;
     std::vector<QByteArray> contents;
     // A held dialog stays open until Release().
@@ -88,7 +103,7 @@ public:
     void Release();
 
 private:
-    std::optional<platform::Reply<bool>> held_;
+    HeldCalls held_;
 };
 
 class RecordingClipboard : public platform::Clipboard {

@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-namespace quorvel::services::updates {
+namespace quorvel::services::model {
 namespace {
 
 using namespace std::chrono_literals;
@@ -223,4 +223,4 @@ TEST_F(ModelDownloadTest, ALinkLeftAtTheTemporaryPathIsRemovedNotFollowed) {
 }
 
 }  // namespace
-}  // namespace quorvel::services::updates
+}  // namespace quorvel::services::model

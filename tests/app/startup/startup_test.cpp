@@ -21,8 +21,8 @@ namespace quorvel::components::pages {
 namespace {
 
 using namespace std::chrono_literals;
-using services::updates::MinimumWhisperModelBytes;
-using services::updates::ModelSource;
+using services::model::MinimumWhisperModelBytes;
+using services::model::ModelSource;
 using test::HttpAnswer;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -86,7 +86,7 @@ protected:
     }
     QString Status() const { return ui_.Find(QStringLiteral("div.startup-status")).Text(); }
     bool PanelShown() const { return ui_.TryFind(QStringLiteral("section.release-panel")).has_value(); }
-    QString Temporary() const { return folders_.ModelPath() + QString::fromLatin1(services::updates::TemporaryDownloadSuffix); }
+    QString Temporary() const { return folders_.ModelPath() + QString::fromLatin1(services::model::TemporaryDownloadSuffix); }
 
     test::AppFolders folders_;
     test::HttpServer server_;

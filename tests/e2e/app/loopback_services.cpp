@@ -28,8 +28,8 @@ void UseLoopbackServices(platform::ServiceCollection& services) {
         services.AddSingleton<update::ReleaseManagerOptions>(options);
     }
     if (const auto model = qEnvironmentVariable("QUORVEL_E2E_MODEL_URL"); !model.isEmpty()) {
-        services.AddSingleton<services::updates::ModelSource>(
-            std::make_shared<services::updates::ModelSource>(services::updates::ModelSource{QUrl(model)}));
+        services.AddSingleton<services::model::ModelSource>(
+            std::make_shared<services::model::ModelSource>(services::model::ModelSource{QUrl(model)}));
     }
 }
 

@@ -6,6 +6,7 @@
 //   QUORVEL_TESTHOST_NO_TICKS  do not re-render every 200 ms
 // Every menu that opens is printed ("menu: Cut|Copy|...") and closed.
 #include "contract_layouts.h"
+#include "base/error_text.h"
 #include "platform/ui/host_page.h"
 #include "platform/ui/router.h"
 #include "platform/ui/web_view_host.h"
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
     auto errors = std::make_shared<test::ErrorLog>();
     platform::WebViewHost view({.AssetRoots = {QStringLiteral(":/testhost"), QStringLiteral(":/web")}});
     view.ComponentRenderer().SetErrorHook([errors](const QString& where, std::exception_ptr error) {
-        const auto message = platform::DescribeError(error);
+        const auto message = DescribeError(error);
         errors->Errors << where + QStringLiteral(": ") + message;
         QTextStream(stderr) << "error hook: " << where << ": " << message << Qt::endl;
     });

@@ -1,5 +1,6 @@
 #include "support/ui/test_renderer.h"
 
+#include "base/error_text.h"
 #include "platform/ui/html_serializer.h"
 
 #include <QCoreApplication>
@@ -120,7 +121,7 @@ std::optional<bool> Element::Checked() const {
 
 TestRenderer::TestRenderer() {
     renderer_.SetErrorHook([this](const QString& where, std::exception_ptr error) {
-        errors_ << where + QStringLiteral(": ") + platform::DescribeError(error);
+        errors_ << where + QStringLiteral(": ") + DescribeError(error);
     });
     renderer_.SetSink(this);
     renderer_.OnSinkReady();
