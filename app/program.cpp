@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "app/app_delegate.h"
 #include "app/dark_look.h"
+#include "app/main_page.h"
 #include "app/menu_bar_view.h"
 #include "app/standard_menu_bar.h"
 #include "core/application_files.h"
@@ -11,10 +12,48 @@
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QMenuBar>
+#include <QTimer>
 
 #include <unistd.h>
 
 namespace quorvel {
+namespace {
+
+Q_LOGGING_CATEGORY(WindowLog, "quorvel.window")
+
+// Longest wait for the first page's frame before the window maps without it.
+constexpr std::chrono::seconds FirstFrameWait{10};
+
+// Shows the window, but maps it on screen only once its page has drawn its
+// first frame: mapped at once, it would show an empty page for as long as
+// Chromium takes to start. Unmapped, the window's widgets are visible to Qt,
+// so Chromium draws the page all the same. Never hidden in between: a web
+// view hidden and shown again drops its frame and shows nothing until the
+// next one.
+void ShowOnceDrawn(QMainWindow& window) {
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.show();
+    auto* wait = new QTimer(&window);
+    wait->setSingleShot(true);
+    const auto map = [&window, wait] {
+        wait->stop();
+        if (!window.testAttribute(Qt::WA_DontShowOnScreen)) return;
+        window.setAttribute(Qt::WA_DontShowOnScreen, false);
+        // Lets show() map the window it takes for shown already.
+        window.setAttribute(Qt::WA_WState_ExplicitShowHide, false);
+        window.show();
+    };
+    if (auto* page = qobject_cast<MainPage*>(window.centralWidget()))
+        QObject::connect(page, &MainPage::FirstFrameDrawn, wait, map);
+    QObject::connect(wait, &QTimer::timeout, &window, [map] {
+        qCWarning(WindowLog) << "The page drew no frame within" << FirstFrameWait.count()
+                             << "s; the window shows without it.";
+        map();
+    });
+    wait->start(FirstFrameWait);
+}
+
+}  // namespace
 
 int Program::Main(int argc, char** argv) { return Run(argc, argv, {}); }
 
@@ -48,7 +87,7 @@ int Program::Run(int argc, char** argv, const std::function<void(QMainWindow&)>&
     delegate.BuildMenu(menu);
     ShowMenuBar(menu.Menus(), *window->menuBar());
 
-    window->show();
+    ShowOnceDrawn(*window);
     if (onWindowShown) onWindowShown(*window);
     const int exitCode = QApplication::exec();
     // The page tree goes with the window (MainPage disposes it), before the services.
