@@ -1,8 +1,10 @@
 #include "app/main_page.h"
 
 #include "app/routes.h"
+#include "platform/ui/frame_shown.h"
 
 #include <QPalette>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 
@@ -36,7 +38,22 @@ MainPage::MainPage(platform::ServiceProvider& services, QWidget* parent)
 
     router_ = std::make_shared<platform::Router>(
         components::Routes::Table(pageServices_), webView_->Navigation(), &webView_->Js());
+    connect(&webView_->ComponentRenderer(), &platform::Renderer::Rendered, this, [this] {
+        if (!std::exchange(firstFrameAwaited_, true)) AwaitFirstFrame();
+    });
     webView_->Start(router_);
+}
+
+QCoro::Task<> MainPage::AwaitFirstFrame() {
+    const QPointer<MainPage> self(this);
+    try {
+        // Sent after the render's patch, so the page draws it first.
+        co_await platform::FrameDrawnAsync(webView_->Js());
+    } catch (const platform::JsException&) {
+        // The page was reloaded or the view is going: `this` may be, too.
+        co_return;
+    }
+    if (self) emit FirstFrameDrawn();
 }
 
 MainPage::~MainPage() { DisposeComponents(); }

@@ -1,7 +1,8 @@
 #pragma once
 // The window's only content: the web view showing the component UI, rooted
 // at the router over Routes. Dark (RGB 32, 32, 32) before and around the web
-// content, so no white flashes while the page loads. Main thread only.
+// content, so no white flashes while the page loads. FirstFrameDrawn tells
+// when the web view holds the first page's first frame. Main thread only.
 #include "platform/host/service_provider.h"
 #include "platform/ui/page_services.h"
 #include "platform/ui/router.h"
@@ -35,10 +36,17 @@ public:
     // menu events and services while those still exist. Idempotent.
     void DisposeComponents();
 
+signals:
+    // Once, when the first render has been drawn as a frame.
+    void FirstFrameDrawn();
+
 private:
+    QCoro::Task<> AwaitFirstFrame();
+
     platform::WebViewHost* webView_;
     platform::PageServices pageServices_;
     std::shared_ptr<platform::Router> router_;
+    bool firstFrameAwaited_ = false;
 };
 
 }  // namespace quorvel

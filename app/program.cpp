@@ -4,6 +4,7 @@
 #include "app/app_delegate.h"
 #include "app/components/workspace_log.h"
 #include "app/dark_look.h"
+#include "app/main_page.h"
 #include "app/menu_bar_view.h"
 #include "app/standard_menu_bar.h"
 #include "app/termination_signals.h"
@@ -15,6 +16,7 @@
 #include <QLoggingCategory>
 #include <QMenuBar>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -33,6 +35,40 @@ void Report(const CacheFileLedger::LeftBehind& left) {
         qCWarning(WorkspaceLog).noquote() << "Cannot delete" << path << "left by an earlier run.";
     for (const auto& path : left.Recordings)
         qCWarning(WorkspaceLog).noquote() << "A recording left by an earlier run is kept at" << path;
+}
+
+Q_LOGGING_CATEGORY(WindowLog, "quorvel.window")
+
+// Longest wait for the first page's frame before the window maps without it.
+constexpr std::chrono::seconds FirstFrameWait{10};
+
+// Shows the window, but maps it on screen only once its page has drawn its
+// first frame: mapped at once, it would show an empty page for as long as
+// Chromium takes to start. Unmapped, the window's widgets are visible to Qt,
+// so Chromium draws the page all the same. Never hidden in between: a web
+// view hidden and shown again drops its frame and shows nothing until the
+// next one.
+void ShowOnceDrawn(QMainWindow& window) {
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.show();
+    auto* wait = new QTimer(&window);
+    wait->setSingleShot(true);
+    const auto map = [&window, wait] {
+        wait->stop();
+        if (!window.testAttribute(Qt::WA_DontShowOnScreen)) return;
+        window.setAttribute(Qt::WA_DontShowOnScreen, false);
+        // Lets show() map the window it takes for shown already.
+        window.setAttribute(Qt::WA_WState_ExplicitShowHide, false);
+        window.show();
+    };
+    if (auto* page = qobject_cast<MainPage*>(window.centralWidget()))
+        QObject::connect(page, &MainPage::FirstFrameDrawn, wait, map);
+    QObject::connect(wait, &QTimer::timeout, &window, [map] {
+        qCWarning(WindowLog) << "The page drew no frame within" << FirstFrameWait.count()
+                             << "s; the window shows without it.";
+        map();
+    });
+    wait->start(FirstFrameWait);
 }
 
 }  // namespace
@@ -73,7 +109,7 @@ int Program::Run(int argc, char** argv, const std::function<void(QMainWindow&)>&
     delegate.BuildMenu(menu);
     ShowMenuBar(menu.Menus(), *window->menuBar());
 
-    window->show();
+    ShowOnceDrawn(*window);
     // After the web view is up: Chromium puts the default handlers back while it starts.
     const TerminationSignals termination;
     if (onWindowShown) onWindowShown(*window);

@@ -65,6 +65,29 @@
   const app = document.getElementById('app');
   if (app) focusObserver.observe(app, { childList: true, subtree: true });
 
+  // In a small window the busy overlay, and the transcript that follows it,
+  // can lie below the fold: the overlay with its cancel button comes into
+  // view as it appears, the transcript's top as it shows after a run.
+  const outOfView = (top, bottom) => top < 0 || bottom > innerHeight;
+  let overlayShown = false;
+  let transcriptDue = false;
+  const overlayObserver = new MutationObserver(() => {
+    const overlay = document.querySelector('.busy-overlay');
+    if (overlay && !overlayShown) {
+      const box = overlay.getBoundingClientRect();
+      if (outOfView(box.top, box.bottom)) overlay.scrollIntoView({ block: 'nearest' });
+    }
+    transcriptDue = overlay ? false : transcriptDue || overlayShown;
+    overlayShown = !!overlay;
+    const content = transcriptDue && document.querySelector('.transcript-content');
+    if (!content) return;
+    transcriptDue = false;
+    content.scrollTop = 0;
+    const top = content.getBoundingClientRect().top;
+    if (outOfView(top, top + 40)) content.closest('.transcript-panel').scrollIntoView({ block: 'start' });
+  });
+  if (app) overlayObserver.observe(app, { childList: true, subtree: true });
+
   window.Quorvel = Object.freeze({
     wireDropZone(dropZoneId, fileInputId) {
       dropZones.set(String(dropZoneId), String(fileInputId));

@@ -176,6 +176,11 @@
       if (element.tabIndex < 0 && !element.hasAttribute('tabindex')) element.setAttribute('tabindex', '-1');
       element.focus();
     },
+    // Resolves once the page as it stands has gone out as a frame: the
+    // second animation frame from now begins after the first one was drawn.
+    afterNextFrame() {
+      return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve())));
+    },
   });
 
   host = document.getElementById('app');

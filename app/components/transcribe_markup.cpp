@@ -3,6 +3,7 @@
 
 #include "app/components/icons.h"
 #include "app/components/playback_time.h"
+#include "app/components/spinner_markup.h"
 #include "app/components/transcribe_texts.h"
 #include "platform/ui/binding.h"
 #include "platform/ui/html_builder.h"
@@ -28,6 +29,13 @@ HtmlBuilder& ProgressValues(HtmlBuilder& html, int percent) {
         .Attr("aria-valuenow", QString::number(percent))
         .Attr("aria-valuemin", "0")
         .Attr("aria-valuemax", "100");
+}
+
+// What the busy overlay covers is out of reach, for the keyboard and for
+// assistive technology, while it shows.
+void HiddenUnderOverlay(HtmlBuilder& html, bool covered) {
+    html.BoolAttr("inert", covered);
+    if (covered) html.Attr("aria-hidden", "true");
 }
 
 }  // namespace
@@ -109,7 +117,7 @@ void Transcribe::RenderInputPanel(HtmlBuilder& html) {
         html.Open("span").Attr("class", "status-text placeholder").Text(texts::StatusPlaceholder).Close();
     else
         html.Open("span").Attr("class", "status-text").Text(statusMessage_).Close();
-    if (busy) html.Markup(TrustedMarkup("<span class=\"busy-indicator\" aria-hidden=\"true\"></span>"));
+    if (busy) html.Markup(SpinnerMarkup);
     html.Close();
 
     if (isImporting_) {
@@ -220,6 +228,7 @@ void Transcribe::RenderTranscriptBody(HtmlBuilder& html) {
     html.Open("div").Attr("class", segmentEditorOpen_ ? "transcript-body editor-open" : "transcript-body");
     if (!HasTranscription()) {
         html.Open("div").Attr("class", "empty-state");
+        HiddenUnderOverlay(html, isTranscribing_);
         html.Open("span").Attr("class", "empty-icon").Attr("aria-hidden", "true").Markup(icons::Note).Close();
         html.Markup(TrustedMarkup(
             "<p class=\"empty-title\">Nothing transcribed yet</p>"
@@ -227,6 +236,7 @@ void Transcribe::RenderTranscriptBody(HtmlBuilder& html) {
         html.Close();
     } else {
         html.Open("div").Attr("class", "transcript-content");
+        HiddenUnderOverlay(html, isTranscribing_);
         if (segmentEditorOpen_ && document_)
             RenderSegmentEditor(html);
         else
@@ -261,9 +271,10 @@ void Transcribe::RenderSegmentEditor(HtmlBuilder& html) {
 
 void Transcribe::RenderBusyOverlay(HtmlBuilder& html) {
     html.Open("div").Attr("class", "busy-overlay").Attr("role", "status").Attr("aria-live", "polite");
-    html.Open("div").Attr("class", "spinner").Attr("aria-hidden", "true");
-    for (int k = 0; k < 9; ++k)
-        html.Open("div").Attr("class", "spinner-dot").Attr("style", SpinnerChildStyle + QString::number(k)).Close();
+    // The start-up page's spinner (same element, class and look); its nine
+    // children carry the index and draw nothing of their own.
+    html.Open("span").Attr("class", "spinner").Attr("aria-hidden", "true");
+    for (int k = 0; k < 9; ++k) html.Open("span").Attr("style", SpinnerChildStyle + QString::number(k)).Close();
     html.Close();
     html.Markup(TrustedMarkup("<h3 class=\"overlay-title\">Working on it</h3>"));
     html.Open("p").Attr("class", "overlay-status").Text(statusMessage_).Close();

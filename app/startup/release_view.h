@@ -2,6 +2,7 @@
 // What the start-up page's update panel and the Updates page share: texts,
 // the markup pieces of the release view, and the download-link procedure.
 // Main thread only.
+#include "app/components/spinner_markup.h"
 #include "platform/device/launcher.h"
 #include "platform/ui/html_builder.h"
 #include "update/latest_release_response.h"
@@ -20,9 +21,6 @@ inline constexpr auto OpeningLinkCaption = "Opening…";
 inline constexpr auto DefaultChangelogText = "No release notes were published for this version.";
 inline constexpr auto InvalidLinkNotice = "This release has no usable download link.";
 inline constexpr auto OpenLinkFailedNotice = "The download link could not be opened.";
-
-// The workspace shows the same spinner.
-inline constexpr platform::TrustedMarkup SpinnerMarkup("<span class=\"spinner\" aria-hidden=\"true\"></span>");
 
 namespace release_view {
 

@@ -3,8 +3,11 @@
 #include "app/components/startup_layout.h"
 #include "app/startup/startup_log.h"
 #include "base/error_text.h"
+#include "platform/ui/frame_shown.h"
 #include "platform/ui/html_builder.h"
 #include "update/text_checks.h"
+
+#include <utility>
 
 namespace quorvel::components::pages {
 namespace {
@@ -18,6 +21,7 @@ QString S(const char* text) { return QString::fromUtf8(text); }
 
 Startup::Startup(const platform::PageServices& page)
     : navigation_(page.Navigation),
+      js_(page.Js),
       updateService_(page.Services.GetRequiredService<update::IUpdateService>()),
       launcher_(page.Services.GetRequiredService<platform::Launcher>()),
       fileSystem_(page.Services.GetRequiredService<platform::FileSystem>()),
@@ -42,8 +46,29 @@ QCoro::Task<> Startup::OnInitializedAsync() {
     co_await ContinueStartupAsync();
 }
 
+QCoro::Task<> Startup::OnAfterRenderAsync(bool) {
+    if (!std::exchange(frameWanted_, false)) co_return;
+    try {
+        co_await platform::FrameShownAsync(js_);
+    } catch (...) {
+        qCInfo(StartupLog).noquote() << "Could not tell whether the start-up page is on screen:"
+                                     << DescribeError(std::current_exception());
+    }
+    if (onScreen_) std::exchange(onScreen_, std::nullopt)->Complete(true);
+}
+
+QCoro::Task<> Startup::ShowOnScreenAsync() {
+    platform::Reply<bool> shown;
+    onScreen_ = shown;
+    frameWanted_ = true;
+    StateHasChanged();
+    co_await shown;
+}
+
 QCoro::Task<> Startup::DisposeAsync() {
     leaving_.request_stop();
+    // A wait for the screen ends with the page.
+    if (onScreen_) std::exchange(onScreen_, std::nullopt)->Complete(false);
     co_return;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/device/launcher.h"
 #include "platform/ui/component.h"
 #include "platform/ui/page_services.h"
+#include "platform/ui/reply.h"
 #include "update/i_update_service.h"
 
 #include <QString>
@@ -45,6 +46,7 @@ public:
     std::optional<std::type_index> LayoutType() const override;
     // The update gate.
     QCoro::Task<> OnInitializedAsync() override;
+    QCoro::Task<> OnAfterRenderAsync(bool firstRender) override;
     QCoro::Task<> DisposeAsync() override;
 
     // Makes sure the model is in place and opens the workspace; shows a
@@ -66,8 +68,13 @@ private:
     void RenderUpdatePanel(platform::HtmlBuilder& html, const update::LatestReleaseResponse& release);
     void RenderBusyView(platform::HtmlBuilder& html);
     QCoro::Task<> ShowProgressAsync(int percent);
+    // Renders the page as it stands and waits until that is on screen, so the
+    // window shows this page while the workspace loads the speech model on
+    // the main thread. Never fails: a page that cannot tell goes on.
+    QCoro::Task<> ShowOnScreenAsync();
 
     platform::NavigationManager& navigation_;
+    platform::IJSRuntime& js_;
     std::shared_ptr<update::IUpdateService> updateService_;
     std::shared_ptr<platform::Launcher> launcher_;
     std::shared_ptr<const platform::FileSystem> fileSystem_;
@@ -79,6 +86,10 @@ private:
     bool busy_ = true;
     bool continuing_ = false;
     std::stop_source leaving_;
+    // Set by ShowOnScreenAsync; the after-render step of its render completes
+    // it once the frame is on screen, the page's disposal before that.
+    std::optional<platform::Reply<bool>> onScreen_;
+    bool frameWanted_ = false;
 };
 
 }  // namespace quorvel::components::pages

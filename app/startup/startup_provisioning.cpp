@@ -76,6 +76,8 @@ QCoro::Task<> Startup::ContinueStartupAsync() {
             co_await DownloadFileAsync(modelSource_->Url, WhisperModelPath);
         }
         GiveModelNormalPermissions(WhisperModelPath);
+        // The workspace loads the model on this thread as it opens.
+        if (!IsDisposed()) co_await ShowOnScreenAsync();
         // The window's navigation is gone with a page that was left.
         if (!IsDisposed()) navigation_.NavigateTo(S(WorkspaceRoute));
     } catch (...) {

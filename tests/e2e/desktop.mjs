@@ -6,8 +6,9 @@
 // quit.
 // Usage: node desktop.mjs <binary> <case> [<model> <speech>], the binary being
 // the shipped application, or the e2e one (quorvel_e2e_app) for quiet-start,
-// renderer-crash and unsaved-quit, which need the loopback release service;
-// unsaved-quit also needs a generated model and a speech file.
+// renderer-crash, model-start-frames and unsaved-quit, which need the loopback
+// release service; model-start-frames needs a real model, unsaved-quit a
+// model and a speech file.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -67,6 +68,7 @@ function pageInk(image) {
 
 // A colour the page never shows, set by a case to see its change on screen.
 const marker = [200, 0, 0];
+const rendererKills = 30;
 
 async function until(what, check, timeoutMs = 30000) {
   const deadline = Date.now() + timeoutMs;
@@ -191,6 +193,49 @@ const cases = {
     });
   },
 
+  // With the model in place, the window's first frame on screen already
+  // shows the start-up page, never a black or empty window; and that page
+  // stays on screen while the workspace loads the model, until the workspace
+  // shows.
+  async 'model-start-frames'() {
+    await withXServer(async (x) => {
+      const frames = [];
+      let stable = 0;
+      let launched;
+      const recording = x.record(0, 0, window.width, window.height, (image) => {
+        const previous = frames.at(-1)?.image;
+        stable = previous && previous.data.equals(image.data) ? stable + 1 : 0;
+        if (stable === 0) frames.push({ ms: Date.now() - launched, image: new Image(image.width, image.height, Buffer.from(image.data)) });
+      });
+      let app;
+      try {
+        await until('the recording to start', () => frames.length > 0);
+        launched = Date.now();
+        app = await launchToWorkspace(appBinary, { model: modelFile, env: { QT_QPA_PLATFORM: 'xcb', DISPLAY: x.display } });
+        // The screen stood still while the model loaded: count afresh.
+        stable = 0;
+        await until('the workspace to stay on screen', () => stable > 30 && pageInk(frames.at(-1).image) > 200, 90000);
+      } finally {
+        await recording.stop();
+        await app?.close();
+      }
+      const blank = (image) => [...sampled(image, 3)].every(([, , seen]) => same(seen, white));
+      const first = frames.findIndex(({ image }) => !blank(image));
+      assert.ok(first > 0, 'the recording began before the window');
+      const workspace = frames.at(-1).image;
+      let startupFrames = 0;
+      for (const { ms, image } of frames.slice(first)) {
+        const dark = [...sampled(image, 3)].filter(([, , seen]) => seen.every((c) => c < 16)).length;
+        assert.equal(dark, 0, `a frame ${ms} ms after the launch is black in places`);
+        assert.ok(pageInk(image) > 200, `the frame ${ms} ms after the launch is empty`);
+        const samples = [...sampled(image, 3)];
+        if (samples.filter(([px, y, seen]) => !same(seen, workspace.pixel(px, y))).length > samples.length / 5) startupFrames++;
+      }
+      assert.ok(startupFrames > 0, 'the start-up page was never on screen');
+      console.log(`first frame on screen ${frames[first].ms} ms after the launch; workspace after ${frames.at(-1).ms} ms`);
+    });
+  },
+
   // Where the page paints nothing, the window's background shows through, never
   // a canvas colour of Chromium's own (with the page asking for a dark colour
   // scheme, RGB 18): at start that colour is what shows until the page's first
@@ -267,9 +312,10 @@ const cases = {
     }
   },
 
-  // A killed renderer: the workspace is rebuilt in a new one and is back on
-  // screen as it was, with what was typed before, and drawn by the new
-  // renderer. Nothing in the page holds the focus, so no caret blinks.
+  // A killed renderer, again and again: each time the workspace is rebuilt in
+  // a new one and is back on screen as it was, with what was typed before,
+  // and drawn by the new renderer. Nothing in the page holds the focus, so no
+  // caret blinks.
   async 'renderer-crash'() {
     const scratch = mkdtempSync(join(tmpdir(), 'quorvel-model-'));
     try {
@@ -286,29 +332,33 @@ const cases = {
           await pageOnScreen(x);
           const before = await windowShot(x);
 
-          const renderers = rendererPids(app.child.pid);
-          assert.equal(renderers.length, 1, `one renderer process: ${renderers}`);
-          process.kill(renderers[0], 'SIGKILL');
-          await until('the crash to be logged', () => /renderer process (crashed|was killed)/.test(app.output()));
-          const page = await app.reconnect();
-          await page.waitFor(`document.querySelector('.prompt-input')?.value === 'kept'`, 30000);
-          await page.evaluate('document.activeElement.blur()');
-
           // Edges drawn anew may come out a shade apart.
           const near = (a, b) => a.every((c, i) => Math.abs(c - b[i]) <= 8);
           const differences = (shot) => [...sampled(shot, 2)]
             .filter(([px, y, seen]) => !near(seen, before.pixel(px, y)))
             .map(([px, y, seen]) => `${px},${y}: RGB ${seen} for ${before.pixel(px, y)}`);
-          let last = [];
-          await until('the page on screen as before', async () => (last = differences(await windowShot(x))).length === 0, 60000)
-            .catch(() => assert.fail(`${last.length} pixels differ from before the crash, e.g. ${last.slice(0, 5).join('; ')}`));
-          // Not a picture left over from the old renderer: what the page
-          // changes now reaches the screen.
-          await page.evaluate(`document.querySelector('.prompt-input').style.background = 'rgb(${marker})'`);
-          await until('a change of the page on screen', async () => {
-            for (const [, , seen] of sampled(await windowShot(x), 2)) if (same(seen, marker)) return true;
-            return false;
-          });
+          const crashes = () => app.output().match(/renderer process (crashed|was killed)/g)?.length ?? 0;
+          // A rare recovery once stayed blank: every one of many must come back.
+          for (let kill = 1; kill <= rendererKills; kill++) {
+            const renderers = rendererPids(app.child.pid);
+            assert.equal(renderers.length, 1, `kill ${kill}: one renderer process: ${renderers}`);
+            process.kill(renderers[0], 'SIGKILL');
+            await until('the crash to be logged', () => crashes() === kill);
+            const page = await app.reconnect();
+            await page.waitFor(`document.querySelector('.prompt-input')?.value === 'kept'`, 30000);
+            await page.evaluate('document.activeElement.blur()');
+
+            let last = [];
+            await until('the page on screen as before', async () => (last = differences(await windowShot(x))).length === 0, 20000)
+              .catch(() => assert.fail(`kill ${kill}: ${last.length} pixels differ from before the crash, e.g. ${last.slice(0, 5).join('; ')}`));
+            // Not a picture left over from the old renderer: what the page
+            // changes now reaches the screen.
+            await page.evaluate(`document.querySelector('.prompt-input').style.background = 'rgb(${marker})'`);
+            await until(`kill ${kill}: a change of the page on screen`, async () => {
+              for (const [, , seen] of sampled(await windowShot(x), 2)) if (same(seen, marker)) return true;
+              return false;
+            }, 20000);
+          }
         } finally {
           await app.close();
         }

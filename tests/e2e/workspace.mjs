@@ -150,6 +150,31 @@ const cases = {
     }
   },
 
+  // In the smallest window (720 x 540, the web view below the menu bar) the
+  // overlay with its cancel button is in view when the button appears, and
+  // the transcript's top when the run ends.
+  async 'small-window'() {
+    await withWorkspace(async (page) => {
+      await page.send('Emulation.setDeviceMetricsOverride', { width: 720, height: 510, deviceScaleFactor: 1, mobile: false });
+      await page.evaluate(`(() => {
+        window.__inView = {};
+        const seen = (name, element, whole) => {
+          const box = element.getBoundingClientRect();
+          window.__inView[name] ??= box.top >= 0 && (whole ? box.bottom : box.top + 20) <= innerHeight;
+        };
+        new MutationObserver(() => {
+          const cancel = document.querySelector('.cancel-button');
+          if (cancel) seen('cancel', cancel, true);
+          const text = document.querySelector('.transcript-text');
+          if (text && !document.querySelector('.busy-overlay')) seen('transcript', text, false);
+        }).observe(document.getElementById('app'), { subtree: true, childList: true });
+      })()`);
+      await page.setFiles('#workspace-file-input', [join(fixtures, 'speech.wav')]);
+      await waitForStatus(page, DONE);
+      assert.deepEqual(await page.evaluate('window.__inView'), { cancel: true, transcript: true });
+    });
+  },
+
   // A cancelled run leaves no transcript and says so.
   async cancel() {
     await withWorkspace(async (page) => {

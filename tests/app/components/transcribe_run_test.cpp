@@ -2,6 +2,8 @@
 // cancellation, recording, and disposal during each phase.
 #include "transcribe_fixture.h"
 
+#include "app/components/spinner_markup.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -51,6 +53,15 @@ TEST_F(TranscribeRunTest, TheOverlayShowsProgressAndTheRunEndsWithTheTranscript)
     Choose(QStringLiteral("speech.mp3"));
     WaitForCancelButton();
     EXPECT_TRUE(Shown(".overlay-progress"));
+    // The start-up page's spinner, once, and nothing under the overlay in reach.
+    const auto spinners = ui_.FindAll(QStringLiteral("span.spinner[aria-hidden=true]"));
+    ASSERT_EQ(spinners.size(), 1u);
+    EXPECT_TRUE(ui_.Find(QStringLiteral(".busy-overlay")).Html().startsWith(
+        QStringLiteral("<div class=\"busy-overlay\" role=\"status\" aria-live=\"polite\">") +
+        QString::fromUtf8(SpinnerMarkup.Html()).chopped(7)));
+    const auto covered = ui_.Find(QStringLiteral(".empty-state"));
+    EXPECT_TRUE(covered.Has(QStringLiteral("inert")));
+    EXPECT_EQ(covered.Attribute(QStringLiteral("aria-hidden")), QStringLiteral("true"));
     EXPECT_EQ(ui_.Find(QStringLiteral(".progress-time")).Text(), QStringLiteral("00:00 / 00:01"));
     EXPECT_TRUE(ui_.Find(QStringLiteral("#workspace-drop-zone")).HasClass(QStringLiteral("disabled")));
     EXPECT_TRUE(ui_.Find(QStringLiteral("button.record-button")).Has(QStringLiteral("disabled")));
@@ -60,6 +71,8 @@ TEST_F(TranscribeRunTest, TheOverlayShowsProgressAndTheRunEndsWithTheTranscript)
     WaitUntilIdle();
     EXPECT_EQ(Status(), T(texts::TranscriptionDoneStatus));
     EXPECT_FALSE(Shown(".busy-overlay"));
+    const auto content = ui_.Find(QStringLiteral(".transcript-content"));
+    EXPECT_FALSE(content.Has(QStringLiteral("inert")) || content.Has(QStringLiteral("aria-hidden")));
     // The prompt was read when the run started.
     ASSERT_EQ(fakes_.engine->PreparedSettings().size(), 1u);
     EXPECT_EQ(fakes_.engine->PreparedSettings()[0].initialPrompt, std::optional<std::string>("Quorvel, whisper"));

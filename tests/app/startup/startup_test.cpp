@@ -2,6 +2,7 @@
 #include "app/startup/model_download.h"
 #include "app/startup/startup.h"
 #include "open_link_cases.h"
+#include "platform/ui/frame_shown.h"
 #include "startup_fakes.h"
 #include "support/app_folders.h"
 #include "support/event_loop.h"
@@ -241,6 +242,29 @@ TEST_F(StartupTest, AModelOfExactlyTheMinimumIsKeptAndMadeReadable) {
     EXPECT_EQ(Startup::WhisperModelPath, folders_.ModelPath());
 }
 
+// The workspace loads the model on the main thread as it opens: until then
+// the window shows this page, so the page waits until it is on screen.
+TEST_F(StartupTest, TheWorkspaceOpensOnlyOnceThePageIsOnScreen) {
+    const auto frame = QString::fromLatin1(platform::AfterNextFrameFunction);
+    page_.Js.Hold(frame);
+    PlaceModel(MinimumWhisperModelBytes);
+    Show();
+    ui_.SettleUntil([&] { return !page_.Js.CallsTo(frame).empty(); });
+    EXPECT_TRUE(history_.empty());
+    EXPECT_EQ(Status(), S(StartupStartingText));
+    EXPECT_TRUE(Spinning());
+    page_.Js.Release(frame);
+    ui_.SettleUntil([this] { return !history_.empty(); });
+    EXPECT_THAT(history_, ElementsAre(QStringLiteral("workspace")));
+}
+
+TEST_F(StartupTest, APageThatCannotTellWhetherItIsOnScreenStillOpensTheWorkspace) {
+    page_.Js.SetError(QString::fromLatin1(platform::AfterNextFrameFunction), QStringLiteral("The page was reloaded."));
+    PlaceModel(MinimumWhisperModelBytes);
+    ShowAndWaitUntilDone();
+    EXPECT_THAT(history_, ElementsAre(QStringLiteral("workspace")));
+}
+
 TEST_F(StartupTest, AModelOneByteShortIsDownloadedAgainWithProgress) {
     PlaceModel(MinimumWhisperModelBytes - 1);
     server_.Enqueue(Zeros(MinimumWhisperModelBytes));
@@ -347,6 +371,18 @@ TEST_F(LeftStartupTest, ALauncherAnsweringAfterwardsIsHarmless) {
     launcher_->Answer.Release();
     ui_.Settle();
     EXPECT_EQ(launcher_->Opened.size(), 1u);
+}
+
+TEST_F(LeftStartupTest, APageLeftWhileItWaitsForTheScreenOpensNothing) {
+    const auto frame = QString::fromLatin1(platform::AfterNextFrameFunction);
+    page_.Js.Hold(frame);
+    PlaceModel(MinimumWhisperModelBytes);
+    auto page = ShowWithOwnNavigation();
+    ui_.SettleUntil([&] { return !page_.Js.CallsTo(frame).empty(); });
+    Leave(page);
+    page_.Js.Release(frame);
+    ui_.Settle();
+    EXPECT_TRUE(history_.empty());
 }
 
 TEST_F(LeftStartupTest, ADownloadStopsAndLeavesNoTemporaryFileFromTheMomentItIsLeft) {
