@@ -17,6 +17,8 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlScheme>
 
+#include <vector>
+
 namespace quorvel::platform {
 namespace {
 
@@ -116,11 +118,17 @@ void WebViewHost::ReapplyBackgroundColor() {
 
 void WebViewHost::contextMenuEvent(QContextMenuEvent* event) {
     const auto* request = lastContextMenuRequest();
-    if (!request || !request->isContentEditable()) return;
+    if (!request) return;
+    std::vector<QWebEnginePage::WebAction> actions;
+    if (request->isContentEditable())
+        actions = {QWebEnginePage::Cut, QWebEnginePage::Copy, QWebEnginePage::Paste, QWebEnginePage::SelectAll};
+    else if (!request->selectedText().isEmpty())
+        actions = {QWebEnginePage::Copy};
+    else
+        return;
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (const auto action : {QWebEnginePage::Cut, QWebEnginePage::Copy, QWebEnginePage::Paste, QWebEnginePage::SelectAll})
-        menu->addAction(pageAction(action));
+    for (const auto action : actions) menu->addAction(pageAction(action));
     menu->popup(event->globalPos());
 }
 
