@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 
 namespace quorvel {
 namespace {
@@ -43,6 +44,22 @@ void ShowMenuBar(const std::vector<MenuNode>& menus, QMenuBar& bar) {
         auto* menu = bar.addMenu(node.title);
         menu->setObjectName(node.identifier);
         AddItems(node.children, *menu);
+    }
+    // F10 opens the first menu with its first item selected, as on other desktops.
+    new QShortcut(QKeySequence(Qt::Key_F10), &bar, [&bar] { OpenFirstMenu(bar); }, Qt::WindowShortcut);
+}
+
+void OpenFirstMenu(QMenuBar& bar) {
+    for (auto* action : bar.actions()) {
+        auto* menu = action->menu();
+        if (!menu || !action->isVisible() || !action->isEnabled()) continue;
+        bar.setActiveAction(action);
+        for (auto* item : menu->actions()) {
+            if (item->isSeparator() || !item->isVisible() || !item->isEnabled()) continue;
+            menu->setActiveAction(item);
+            break;
+        }
+        return;
     }
 }
 
