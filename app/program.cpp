@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "app/app.h"
+#include "app/app_icon.h"
 #include "app/app_delegate.h"
 #include "app/dark_look.h"
 #include "app/menu_bar_view.h"
@@ -35,6 +36,9 @@ int Program::Run(int argc, char** argv, const std::function<void(QMainWindow&)>&
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(AppFolderName));
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
+    // The installed desktop entry (app/desktop) names the same icon.
+    QApplication::setWindowIcon(ApplicationIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("quorvel"));
     ApplyDarkLook();
 
     AppDelegate delegate;

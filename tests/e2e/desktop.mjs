@@ -200,6 +200,29 @@ const cases = {
     }
   },
 
+  // The window carries the application's icon for the window manager, from
+  // a title bar's size up (Qt leaves out the 256-pixel one).
+  async 'window-icon'() {
+    await withXServer(async (x) => {
+      const app = await launch(appBinary, onX(x));
+      try {
+        const windowId = await until('the window', () => {
+          try {
+            return x.xdotool('search', '--name', '^Quorvel$').trim().split('\n')[0];
+          } catch {
+            return null;
+          }
+        });
+        // xprop draws each image of the property under "Icon (W x H):".
+        const property = x.xprop('-id', windowId, '_NET_WM_ICON');
+        const sizes = [...property.matchAll(/Icon \((\d+) x (\d+)\)/g)].map(([, w, h]) => `${w}x${h}`);
+        for (const size of ['16x16', '32x32', '48x48', '128x128']) assert.ok(sizes.includes(size), `${size} in ${sizes}`);
+      } finally {
+        await app.close();
+      }
+    });
+  },
+
   // Ctrl+Q quits, with the web page holding the focus.
   async 'quit-shortcut'() {
     await withXServer(async (x) => {
