@@ -9,6 +9,8 @@
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QMimeData>
+#include <QQuickWidget>
+#include <QQuickWindow>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineContextMenuRequest>
@@ -134,10 +136,18 @@ void WebViewHost::contextMenuEvent(QContextMenuEvent* event) {
 
 // Drops reach Chromium through the view's child widget; watch it to learn
 // the native paths of dropped files before the page sees them.
+// That child (one per renderer) draws the page through a window of its own,
+// never shown, which assistive technology would list as a second top-level
+// window of the application, an empty frame named "Offscreen": as a popup it
+// is left out of the list.
 bool WebViewHost::event(QEvent* event) {
     if (event->type() == QEvent::ChildAdded) {
         if (auto* child = static_cast<QChildEvent*>(event)->child(); child && child->isWidgetType())
             child->installEventFilter(this);
+    } else if (event->type() == QEvent::ChildPolished) {
+        if (auto* child = qobject_cast<QQuickWidget*>(static_cast<QChildEvent*>(event)->child()))
+            if (auto* drawing = child->quickWindow(); drawing && drawing->type() != Qt::Popup)
+                drawing->setFlags(drawing->flags() | Qt::Popup);
     }
     return QWebEngineView::event(event);
 }
