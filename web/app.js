@@ -60,21 +60,25 @@
   const openModal = () => document.querySelector('[aria-modal="true"]');
   let focusBeforeModal = null;
 
-  // The first control of a newly drawn modal dialog takes the focus (Chromium's
-  // own autofocus is refused once the page has a focused element), and the
-  // control that had it gets it back when the dialog goes.
+  // The first control of a modal dialog takes the focus (Chromium's own
+  // autofocus is refused once the page has a focused element).
   function focusModal(modal) {
     const target = modal.querySelector('[data-autofocus]') || focusables(modal)[0] || modal;
     target.focus();
   }
 
+  // The button that opens a menu names it (aria-controls).
+  const openerOf = (menu) => menu.id && document.querySelector(`[aria-controls="${CSS.escape(menu.id)}"]`);
+
   // A newly drawn menu takes the focus from the button that opened it.
   function focusMenu(menu) {
-    const opener = menu.id && document.querySelector(`[aria-controls="${CSS.escape(menu.id)}"]`);
+    const opener = openerOf(menu);
     const first = menu.querySelector('[role="menuitem"]');
     if (opener && opener === document.activeElement && first) first.focus();
   }
 
+  // A newly drawn dialog takes the focus, and the control that had it gets it
+  // back when the dialog goes; a newly drawn menu takes it from its opener.
   const drawnObserver = new MutationObserver((records) => {
     for (const record of records) {
       for (const node of record.addedNodes) {
@@ -132,7 +136,7 @@
       End: items.length - 1,
     };
     if (event.key === 'Escape') {
-      const opener = menu.id && document.querySelector(`[aria-controls="${CSS.escape(menu.id)}"]`);
+      const opener = openerOf(menu);
       if (opener) opener.focus();
     } else if (event.key in targets && items.length > 0) {
       event.preventDefault();
@@ -144,16 +148,16 @@
     (element.tagName === 'INPUT' && !['button', 'checkbox', 'file', 'radio', 'range', 'reset', 'submit'].includes(element.type));
 
   document.addEventListener('keydown', (event) => {
+    const target = event.target.nodeType === Node.ELEMENT_NODE ? event.target : null;
+    if ((event.ctrlKey || event.metaKey) && !event.altKey && event.key.toLowerCase() === 'a' && !(target && isTextField(target)))
+      event.preventDefault();
     const modal = openModal();
     if (modal) {
       keepKeyInModal(event, modal);
       return;
     }
-    const target = event.target.nodeType === Node.ELEMENT_NODE ? event.target : null;
     const menu = target && target.closest('[role="menu"]');
     if (menu) moveInMenu(event, menu);
-    if ((event.ctrlKey || event.metaKey) && !event.altKey && event.key.toLowerCase() === 'a' && !(target && isTextField(target)))
-      event.preventDefault();
   }, true);
 
   // A click on the backdrop leaves the focus in the dialog.
