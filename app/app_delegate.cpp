@@ -43,7 +43,7 @@ void AppDelegate::BuildMenu(MenuBuilder& builder) const {
         builder.RemoveMenu(GetMenuIdentifier(removed));
     }
 
-    auto updateCheck = MenuNode::Action(QStringLiteral("Check for Updates…"),
+    auto updateCheck = MenuNode::Action(QStringLiteral("Check for &Updates…"),
                                         QStringLiteral("quorvel.action.check-for-updates"),
                                         &AppMenuCommands::RequestUpdateCheck);
     auto updateSection = MenuNode::Menu(QString(), QStringLiteral("quorvel.menu.updates"),
@@ -51,12 +51,12 @@ void AppDelegate::BuildMenu(MenuBuilder& builder) const {
     builder.InsertChildAtStartOfMenu(std::move(updateSection),
                                      GetMenuIdentifier(MenuIdentifier::Application));
 
-    auto support = MenuNode::Action(QStringLiteral("Support"), QStringLiteral("quorvel.action.support"),
+    auto support = MenuNode::Action(QStringLiteral("&Support"), QStringLiteral("quorvel.action.support"),
                                     &AppDelegate::OpenSupport);
-    auto about = MenuNode::Action(QStringLiteral("About Quorvel"), QStringLiteral("quorvel.action.about"),
+    auto about = MenuNode::Action(QStringLiteral("&About Quorvel"), QStringLiteral("quorvel.action.about"),
                                   &AppMenuCommands::RequestAbout);
     const auto help = GetMenuIdentifier(MenuIdentifier::Help);
-    builder.ReplaceMenu(help, MenuNode::Menu(QStringLiteral("Help"), help, MenuOptions::None,
+    builder.ReplaceMenu(help, MenuNode::Menu(QStringLiteral("&Help"), help, MenuOptions::None,
                                              {std::move(about), std::move(support)}));
 }
 

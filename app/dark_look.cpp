@@ -3,6 +3,8 @@
 #include "app/main_page.h"
 
 #include <QApplication>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 #include <QStyleFactory>
 #include <QToolTip>
 
@@ -17,6 +19,33 @@ const QColor FieldBackground{44, 44, 44};
 const QColor ButtonBackground{52, 52, 52};
 // Dark enough for light text (8:1), distinct from the page.
 const QColor Highlight{38, 79, 120};
+
+// Fusion as other desktops have it for the keyboard: Alt alone puts the menu
+// bar in keyboard mode (Fusion leaves that to Windows), and the menu chosen
+// there shows highlighted (Fusion highlights a menu only while it is open).
+class DesktopStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_MenuBar_AltKeyNavigation) return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (element == CE_MenuBarItem && (option->state & State_Selected)) {
+            if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
+                QStyleOptionMenuItem highlighted(*item);
+                highlighted.state |= State_Sunken;
+                QProxyStyle::drawControl(element, &highlighted, painter, widget);
+                return;
+            }
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
 
 }  // namespace
 
@@ -49,7 +78,7 @@ QPalette DarkPalette() {
 }
 
 void ApplyDarkLook() {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new DesktopStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     const auto palette = DarkPalette();
     QApplication::setPalette(palette);
     QToolTip::setPalette(palette);

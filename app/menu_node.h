@@ -20,7 +20,7 @@ struct MenuNode {
                          std::vector<MenuNode> children);
 
     Kind kind = Kind::Action;
-    QString title;
+    QString title;  // "&" marks the access key (Alt+key on the menu bar), "&&" a plain "&"
     QString identifier;
     MenuOptions options = MenuOptions::None;
     std::function<void()> handler;   // actions only

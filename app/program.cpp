@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "app/app.h"
+#include "app/app_icon.h"
 #include "app/app_delegate.h"
 #include "app/components/workspace_log.h"
 #include "app/dark_look.h"
@@ -88,10 +89,21 @@ int Program::Run(int argc, char** argv, const std::function<void(QMainWindow&)>&
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     if (const auto flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"); !flags.contains("--log-level"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --log-level=3").trimmed());
+    // Qt WebEngine shows the page to screen readers on Linux only with this
+    // variable set: Qt 6.4 takes any value, "0" included, so the user's "0"
+    // (keep it off) is honoured by removing it. Chromium builds its tree only
+    // while an assistive technology listens.
+    if (qgetenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY") == "0")
+        qunsetenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY");
+    else if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
     platform::WebViewHost::RegisterScheme();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(AppFolderName));
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
+    // The installed desktop entry (app/desktop) names the same icon.
+    QApplication::setWindowIcon(ApplicationIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("quorvel"));
     ApplyDarkLook();
 
     AppDelegate delegate;

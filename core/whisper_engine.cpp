@@ -6,6 +6,7 @@
 #include <ggml-backend.h>
 #include <whisper.h>
 
+#include <filesystem>
 #include <mutex>
 
 namespace quorvel {
@@ -22,6 +23,21 @@ using ContextPtr = std::unique_ptr<whisper_context, ContextDeleter>;
 using StatePtr = std::unique_ptr<whisper_state, StateDeleter>;
 
 void DropLogLine(ggml_log_level, const char*, void*) {}
+
+// ggml looks for its CPU variant modules in the build tree first, then beside
+// the program. An installed program has its own beside it, built with its
+// own ggml: those are the ones it must load, whatever the build tree holds.
+void LoadCpuBackend() {
+    std::error_code error;
+    const auto folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (entry.path().filename().string().starts_with("libggml-cpu")) {
+            ggml_backend_load_all_from_path(folder.c_str());
+            return;
+        }
+    }
+    ggml_backend_load_all();
+}
 
 class WhisperDecodingState final : public DecodingState {
 public:
@@ -99,7 +115,7 @@ std::unique_ptr<SpeechModel> WhisperEngine::LoadModel(const std::string& path) {
         whisper_log_set(&DropLogLine, nullptr);
         // ggml's CPU back end is built once per processor family; this loads
         // the best one for the running processor.
-        ggml_backend_load_all();
+        LoadCpuBackend();
     });
     ContextPtr context(whisper_init_from_file_with_params_no_state(path.c_str(), WhisperContextParameters()));
     if (!context) return nullptr;

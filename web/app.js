@@ -52,18 +52,119 @@
     input.dispatchEvent(new Event('change', { bubbles: true }));
   });
 
-  // A newly drawn element that asks for the focus gets it (dialogs).
-  const focusObserver = new MutationObserver((records) => {
+  // Keyboard behaviour of what the page draws: modal dialogs keep the focus
+  // inside, menus move it with the arrow keys, and Ctrl+A outside a text
+  // field selects nothing (the page is an interface, not a document).
+  const FOCUSABLE = 'button, input, select, textarea, [href], [tabindex]:not([tabindex="-1"])';
+  const focusables = (root) => Array.from(root.querySelectorAll(FOCUSABLE)).filter((e) => !e.disabled && e.getClientRects().length > 0);
+  const openModal = () => document.querySelector('[aria-modal="true"]');
+  let focusBeforeModal = null;
+
+  // The first control of a modal dialog takes the focus (Chromium's own
+  // autofocus is refused once the page has a focused element).
+  function focusModal(modal) {
+    const target = modal.querySelector('[data-autofocus]') || focusables(modal)[0] || modal;
+    target.focus();
+  }
+
+  // The button that opens a menu names it (aria-controls).
+  const openerOf = (menu) => menu.id && document.querySelector(`[aria-controls="${CSS.escape(menu.id)}"]`);
+
+  // A newly drawn menu takes the focus from the button that opened it.
+  function focusMenu(menu) {
+    const opener = openerOf(menu);
+    const first = menu.querySelector('[role="menuitem"]');
+    if (opener && opener === document.activeElement && first) first.focus();
+  }
+
+  // A newly drawn dialog takes the focus, and the control that had it gets it
+  // back when the dialog goes; a newly drawn menu takes it from its opener.
+  const drawnObserver = new MutationObserver((records) => {
     for (const record of records) {
       for (const node of record.addedNodes) {
         if (node.nodeType !== Node.ELEMENT_NODE) continue;
-        const target = node.matches('[autofocus]') ? node : node.querySelector('[autofocus]');
-        if (target) target.focus();
+        const modal = node.matches('[aria-modal="true"]') ? node : node.querySelector('[aria-modal="true"]');
+        if (modal) {
+          if (!modal.contains(document.activeElement)) focusBeforeModal = document.activeElement;
+          focusModal(modal);
+        }
+        const menu = node.matches('[role="menu"]') ? node : node.querySelector('[role="menu"]');
+        if (menu) focusMenu(menu);
+      }
+      for (const node of record.removedNodes) {
+        if (node.nodeType !== Node.ELEMENT_NODE || openModal() || !focusBeforeModal) continue;
+        if (node.matches('[aria-modal="true"]') || node.querySelector('[aria-modal="true"]')) {
+          const previous = focusBeforeModal;
+          focusBeforeModal = null;
+          if (previous.isConnected && !previous.disabled) previous.focus();
+        }
       }
     }
   });
   const app = document.getElementById('app');
-  if (app) focusObserver.observe(app, { childList: true, subtree: true });
+  if (app) drawnObserver.observe(app, { childList: true, subtree: true });
+
+  // Tab and Shift+Tab go round the dialog's controls; a key pressed while the
+  // focus is outside it (on the body, after a click on the backdrop) goes to
+  // the dialog, so its Escape still answers.
+  function keepKeyInModal(event, modal) {
+    if (!modal.contains(event.target)) {
+      event.preventDefault();
+      event.stopImmediatePropagation();
+      focusModal(modal);
+      if (event.key === 'Escape') document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key: event.key, bubbles: true }));
+      return;
+    }
+    if (event.key !== 'Tab') return;
+    const controls = focusables(modal);
+    if (controls.length === 0) return;
+    const index = controls.indexOf(document.activeElement);
+    const next = event.shiftKey ? (index <= 0 ? controls.length - 1 : index - 1) : (index + 1) % controls.length;
+    event.preventDefault();
+    controls[next].focus();
+  }
+
+  // Up and Down (round), Home and End move between a menu's items; Escape
+  // hands the focus back to the button that opened it.
+  function moveInMenu(event, menu) {
+    const items = Array.from(menu.querySelectorAll('[role="menuitem"]'));
+    const index = items.indexOf(document.activeElement);
+    const targets = {
+      ArrowDown: (index + 1) % items.length,
+      ArrowUp: index <= 0 ? items.length - 1 : index - 1,
+      Home: 0,
+      End: items.length - 1,
+    };
+    if (event.key === 'Escape') {
+      const opener = openerOf(menu);
+      if (opener) opener.focus();
+    } else if (event.key in targets && items.length > 0) {
+      event.preventDefault();
+      items[targets[event.key]].focus();
+    }
+  }
+
+  const isTextField = (element) => element.isContentEditable || element.tagName === 'TEXTAREA' ||
+    (element.tagName === 'INPUT' && !['button', 'checkbox', 'file', 'radio', 'range', 'reset', 'submit'].includes(element.type));
+
+  document.addEventListener('keydown', (event) => {
+    const target = event.target.nodeType === Node.ELEMENT_NODE ? event.target : null;
+    if ((event.ctrlKey || event.metaKey) && !event.altKey && event.key.toLowerCase() === 'a' && !(target && isTextField(target)))
+      event.preventDefault();
+    const modal = openModal();
+    if (modal) {
+      keepKeyInModal(event, modal);
+      return;
+    }
+    const menu = target && target.closest('[role="menu"]');
+    if (menu) moveInMenu(event, menu);
+  }, true);
+
+  // A click on the backdrop leaves the focus in the dialog.
+  document.addEventListener('mousedown', (event) => {
+    const modal = openModal();
+    if (modal && !modal.contains(event.target)) event.preventDefault();
+  }, true);
 
   // In a small window the busy overlay, and the transcript that follows it,
   // can lie below the fold: the overlay with its cancel button comes into

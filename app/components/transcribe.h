@@ -100,6 +100,9 @@ public:
     // Copy and save.
     QCoro::Task<> CopyToClipboard();
     void ToggleSaveFormats();
+    // Closing the menu (Escape on it, a click elsewhere) is allowed even while busy.
+    void CloseSaveFormats();
+    void HandleSaveFormatsKeyDown(const platform::UiEvent& event);
     QCoro::Task<> SaveTranscriptionAsync(TranscriptionExportFormat format);
 
 private:

@@ -53,6 +53,12 @@ void Transcribe::ToggleSaveFormats() {
     if (!IsBusy()) saveFormatsOpen_ = !saveFormatsOpen_;
 }
 
+void Transcribe::CloseSaveFormats() { saveFormatsOpen_ = false; }
+
+void Transcribe::HandleSaveFormatsKeyDown(const platform::UiEvent& event) {
+    if (event.Key == QLatin1String(texts::DismissKey)) CloseSaveFormats();
+}
+
 QCoro::Task<> Transcribe::SaveTranscriptionAsync(TranscriptionExportFormat format) {
     saveFormatsOpen_ = false;
     if (!HasTranscription() || !document_ || IsBusy()) {

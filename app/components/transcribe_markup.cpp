@@ -41,7 +41,11 @@ void HiddenUnderOverlay(HtmlBuilder& html, bool covered) {
 }  // namespace
 
 void Transcribe::Render(HtmlBuilder& html) {
-    html.Open("div").Attr("class", segmentEditorOpen_ ? "workspace editor-open" : "workspace").Attr("data-page", "workspace");
+    // Behind the open dialog the page is inert: no focus, no clicks, hidden from screen readers.
+    html.Open("div").Attr("class", segmentEditorOpen_ ? "workspace editor-open" : "workspace").Attr("data-page", "workspace")
+        .BoolAttr("inert", showUnsavedDialog_);
+    // While the save menu is open, a click anywhere else closes it.
+    if (saveFormatsOpen_) html.OnClick([this] { CloseSaveFormats(); });
     html.Open("section").Attr("class", "workspace-page").Attr("aria-labelledby", "workspace-title");
     html.Markup(TrustedMarkup("<h1 id=\"workspace-title\" tabindex=\"-1\">Transcription</h1>"));
     html.Open("div").Attr("class", "workspace-layout");
@@ -71,6 +75,8 @@ void Transcribe::RenderInputPanel(HtmlBuilder& html) {
         .Attr("class", "file-input").Attr("aria-label", "Choose an audio or video file")
         .OnChange([this](const platform::UiEvent& event) { return OnInputFileChange(event); })
         .Close();
+    // The input is invisible over the zone: the ring after it shows its focus.
+    html.Markup(TrustedMarkup("<span class=\"drop-focus-ring\" aria-hidden=\"true\"></span>"));
     html.Open("span").Attr("class", "drop-icon").Attr("aria-hidden", "true").Markup(icons::Drop).Close();
     html.Markup(TrustedMarkup(
         "<span class=\"drop-title\">Drop an audio or video file here</span>"
@@ -173,12 +179,14 @@ void Transcribe::RenderToolbar(HtmlBuilder& html) {
     html.Open("div").Attr("class", "save-group");
     html.Open("button").Attr("type", "button").Attr("class", "toolbar-button save-button").BoolAttr("disabled", busy)
         .Attr("aria-haspopup", "menu").Attr("aria-expanded", saveFormatsOpen_ ? "true" : "false")
+        .Attr("aria-controls", "save-menu")
         .OnClick([this] { ToggleSaveFormats(); });
     html.Open("span").Attr("class", "toolbar-icon").Attr("aria-hidden", "true").Markup(icons::Save).Close();
     html.Open("span").Text(saveButtonLabel_).Close();
     html.Close();
     if (saveFormatsOpen_) {
-        html.Open("div").Attr("class", "save-menu").Attr("role", "menu").Attr("aria-label", "Save as");
+        html.Open("div").Attr("id", "save-menu").Attr("class", "save-menu").Attr("role", "menu").Attr("aria-label", "Save as")
+            .OnKeyDown([this](const platform::UiEvent& event) { HandleSaveFormatsKeyDown(event); });
         html.Open("button").Attr("type", "button").Attr("role", "menuitem").Attr("data-format", "text")
             .OnClick([this] { return SaveTranscriptionAsync(TranscriptionExportFormat::Text); });
         html.Markup(TrustedMarkup("<span class=\"format-name\">Plain text</span><span class=\"format-ext\">.txt</span>"));
@@ -305,14 +313,14 @@ void Transcribe::RenderUnsavedDialog(HtmlBuilder& html) {
     html.Open("div").Attr("class", "dialog-backdrop").Attr("role", "presentation")
         .OnKeyDown([this](const platform::UiEvent& event) { HandleUnsavedDialogKeyDown(event); });
     html.Open("div").Attr("class", "dialog").Attr("role", "dialog").Attr("aria-modal", "true")
-        .Attr("aria-labelledby", "unsaved-title").Attr("aria-describedby", "unsaved-message");
+        .Attr("aria-labelledby", "unsaved-title").Attr("aria-describedby", "unsaved-message").Attr("tabindex", "-1");
     html.Open("div").Attr("class", "dialog-head");
     html.Open("span").Attr("class", "dialog-icon").Attr("aria-hidden", "true").Markup(icons::Warning).Close();
     html.Markup(TrustedMarkup("<h2 id=\"unsaved-title\">Unsaved changes</h2>"));
     html.Open("p").Attr("id", "unsaved-message").Attr("class", "dialog-message").Text(unsavedDialogMessage_).Close();
     html.Close();
     html.Open("div").Attr("class", "dialog-buttons");
-    html.Open("button").Attr("type", "button").Attr("class", "dialog-keep").BoolAttr("autofocus", true)
+    html.Open("button").Attr("type", "button").Attr("class", "dialog-keep").BoolAttr("data-autofocus", true)
         .OnClick([this] { ResolveUnsavedConfirmation(false); })
         .Text("Keep the transcript")
         .Close();

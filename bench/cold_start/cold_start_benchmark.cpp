@@ -1,6 +1,7 @@
 // Cold start of the application to its first rendered page: starts the
-// first-page build of the application several times (offscreen, fresh HOME
-// each time) and prints each time and the median.
+// first-page build of the application several times (offscreen unless
+// QT_QPA_PLATFORM says otherwise, fresh HOME each time) and prints each time
+// and the median.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -21,7 +22,9 @@ double TimeToFirstPage() {
     environment.insert("HOME", home.path());
     for (const auto* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
         environment.insert(name, home.filePath(QString::fromLatin1(name)));
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless the caller names a platform (xcb, to measure with a
+    // screen reader's AT-SPI bus listening).
+    if (!environment.contains("QT_QPA_PLATFORM")) environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
 
     QProcess app;

@@ -9,6 +9,8 @@
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QQuickWidget>
+#include <QQuickWindow>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineContextMenuRequest>
@@ -16,6 +18,8 @@
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlScheme>
+
+#include <vector>
 
 namespace quorvel::platform {
 namespace {
@@ -114,20 +118,34 @@ void WebViewHost::ReapplyBackgroundColor() {
 
 void WebViewHost::contextMenuEvent(QContextMenuEvent* event) {
     const auto* request = lastContextMenuRequest();
-    if (!request || !request->isContentEditable()) return;
+    if (!request) return;
+    std::vector<QWebEnginePage::WebAction> actions;
+    if (request->isContentEditable())
+        actions = {QWebEnginePage::Cut, QWebEnginePage::Copy, QWebEnginePage::Paste, QWebEnginePage::SelectAll};
+    else if (!request->selectedText().isEmpty())
+        actions = {QWebEnginePage::Copy};
+    else
+        return;
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (const auto action : {QWebEnginePage::Cut, QWebEnginePage::Copy, QWebEnginePage::Paste, QWebEnginePage::SelectAll})
-        menu->addAction(pageAction(action));
+    for (const auto action : actions) menu->addAction(pageAction(action));
     menu->popup(event->globalPos());
 }
 
 // Drops reach Chromium through the view's child widget; watch it to learn
 // the native paths of dropped files before the page sees them.
+// That child (one per renderer) draws the page through a window of its own,
+// never shown, which assistive technology would list as a second top-level
+// window of the application, an empty frame named "Offscreen": as a popup it
+// is left out of the list.
 bool WebViewHost::event(QEvent* event) {
     if (event->type() == QEvent::ChildAdded) {
         if (auto* child = static_cast<QChildEvent*>(event)->child(); child && child->isWidgetType())
             child->installEventFilter(this);
+    } else if (event->type() == QEvent::ChildPolished) {
+        if (auto* child = qobject_cast<QQuickWidget*>(static_cast<QChildEvent*>(event)->child()))
+            if (auto* drawing = child->quickWindow(); drawing && drawing->type() != Qt::Popup)
+                drawing->setFlags(drawing->flags() | Qt::Popup);
     }
     return QWebEngineView::event(event);
 }

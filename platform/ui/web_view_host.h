@@ -6,8 +6,9 @@
 // data on disk. When Chromium's renderer process dies, it reloads the host
 // page at the current address and renders the component tree into it again
 // (component state lives in C++ and survives); the new renderer's view gets
-// the page's background colour, as the first one did. Its context menu offers only
-// the editing actions, and only in text fields. Remote debugging follows QTWEBENGINE_REMOTE_DEBUGGING as Qt
+// the page's background colour, as the first one did. Its context menu offers
+// the editing actions in text fields, Copy on selected text, and nothing
+// else. Remote debugging follows QTWEBENGINE_REMOTE_DEBUGGING as Qt
 // WebEngine reads it.
 //
 //   int main(int argc, char** argv) {

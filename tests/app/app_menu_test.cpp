@@ -45,8 +45,8 @@ TEST(AppMenuTest, BuildKeepsOnlyTheApplicationAndHelpMenus) {
     auto builder = StandardBuilder(MenuSystem::Main);
     AppDelegate().BuildMenu(builder);
     EXPECT_THAT(Outline(builder.Menus()),
-                ElementsAre("[Quorvel: [ inline: Check for Updates…] Quit Quorvel]",
-                            "[Help: About Quorvel Support]"));
+                ElementsAre("[&Quorvel: [ inline: Check for &Updates…] &Quit Quorvel]",
+                            "[&Help: &About Quorvel &Support]"));
 
     const auto& application = builder.Menus().front();
     const auto& section = application.children.front();
@@ -131,7 +131,7 @@ TEST(AppMenuTest, MissingHelpMenuFailsTheBuildButKeepsEarlierChanges) {
     MenuBuilder builder(MenuSystem::Main, std::move(menus));
     EXPECT_THROW(AppDelegate().BuildMenu(builder), InvalidOperation);
     EXPECT_THAT(Outline(builder.Menus()),
-                ElementsAre("[Quorvel: [ inline: Check for Updates…] Quit Quorvel]"));
+                ElementsAre("[&Quorvel: [ inline: Check for &Updates…] &Quit Quorvel]"));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "app/app_icon.h"
 #include "app/composition_root.h"
 #include "app/main_page.h"
 #include "core/application_files.h"
@@ -33,6 +34,16 @@ protected:
     platform::FileSystem fileSystem_{folder_.path(), QStringLiteral(QUORVEL_PACKAGE_DIR)};
     ApplicationHost host_ = CompositionRoot::CreateApplicationHost(fileSystem_, OfferAnUpdateAtOnce);
 };
+
+// The window manager, the task bar and the window switcher each pick a size.
+TEST(AppIconTest, ComesInEverySizeTheBuildMadeFromTheSvg) {
+    const auto icon = ApplicationIcon();
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size)));
+        EXPECT_FALSE(icon.pixmap(size).toImage().pixelColor(size / 2, size / 2).alpha() == 0) << "drawn, not empty";
+    }
+}
 
 TEST_F(AppWindowTest, OpensAt1000By700AndNeverSmallerThan720By540) {
     App app;

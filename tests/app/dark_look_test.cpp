@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QToolTip>
 
@@ -46,7 +47,10 @@ TEST(DarkLookTest, EveryTextIsReadableOnWhatItIsDrawnOn) {
 
 TEST(DarkLookTest, AppliesToTheApplicationAndItsTooltips) {
     ApplyDarkLook();
-    EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
+    auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->baseStyle()->name().toLower(), "fusion");
+    EXPECT_TRUE(style->styleHint(QStyle::SH_MenuBar_AltKeyNavigation)) << "Alt alone enters the menu bar";
     EXPECT_EQ(QApplication::palette().color(QPalette::WindowText), DarkPalette().color(QPalette::WindowText));
     EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipBase), DarkPalette().color(QPalette::ToolTipBase));
 }

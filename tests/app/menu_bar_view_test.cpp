@@ -9,7 +9,10 @@
 #include <QDesktopServices>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QUrl>
+
+#include <vector>
 
 namespace quorvel {
 namespace {
@@ -54,10 +57,28 @@ protected:
 };
 
 TEST_F(MenuBarViewTest, ShowsTheApplicationMenuWithItsSectionAndTheHelpMenu) {
-    ASSERT_THAT(Texts(bar.actions()), ElementsAre("Quorvel", "Help"));
+    ASSERT_THAT(Texts(bar.actions()), ElementsAre("&Quorvel", "&Help"));
     EXPECT_THAT(Texts(bar.actions()[0]->menu()->actions()),
-                ElementsAre("Check for Updates…", "---", "Quit Quorvel"));
-    EXPECT_THAT(Texts(bar.actions()[1]->menu()->actions()), ElementsAre("About Quorvel", "Support"));
+                ElementsAre("Check for &Updates…", "---", "&Quit Quorvel"));
+    EXPECT_THAT(Texts(bar.actions()[1]->menu()->actions()), ElementsAre("&About Quorvel", "&Support"));
+}
+
+// Alt with a menu's key opens it, and a key in an open menu chooses its item:
+// each needs a key of its own among its neighbours.
+TEST_F(MenuBarViewTest, EveryMenuAndItemHasAnAccessKeyOfItsOwn) {
+    std::vector<QList<QAction*>> levels{bar.actions()};
+    for (auto* action : bar.actions()) levels.push_back(action->menu()->actions());
+    for (const auto& level : levels) {
+        QSet<QKeySequence> keys;
+        for (const auto* action : level) {
+            if (action->isSeparator()) continue;
+            SCOPED_TRACE(action->text().toStdString());
+            const auto key = QKeySequence::mnemonic(action->text());
+            EXPECT_FALSE(key.isEmpty());
+            EXPECT_FALSE(keys.contains(key));
+            keys.insert(key);
+        }
+    }
 }
 
 TEST_F(MenuBarViewTest, OnlyQuitHasAShortcut) {

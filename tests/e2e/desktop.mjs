@@ -1,14 +1,14 @@
 // End-to-end tests of the application as a desktop window under a real X
-// server (Xvfb), for what the offscreen platform cannot show: Qt's own menus,
-// the Quit shortcut, the frames on screen at start, what shows where the page
-// paints nothing, a quiet standard error, and the page back on screen after
-// its renderer was killed, and the question before an unsaved transcript is
-// quit.
+// server (Xvfb), for what the offscreen platform cannot show: Qt's own menus
+// and their keys, the Quit shortcut, the frames on screen at start, what
+// shows where the page paints nothing, a quiet standard error, the page back
+// on screen after its renderer was killed, and the question before an unsaved
+// transcript is quit.
 // Usage: node desktop.mjs <binary> <case> [<model> <speech>], the binary being
 // the shipped application, or the e2e one (quorvel_e2e_app) for quiet-start,
-// renderer-crash, model-start-frames and unsaved-quit, which need the loopback
-// release service; model-start-frames needs a real model, unsaved-quit a
-// model and a speech file.
+// renderer-crash, menu-keys, model-start-frames and unsaved-quit, which need
+// the loopback release service; model-start-frames needs a real model,
+// unsaved-quit a model and a speech file.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -142,6 +142,85 @@ const cases = {
         const items = textContrast(menu.after, menu.left + 3, menu.top + 3, menu.right - 2, menu.bottom - 2);
         assert.ok(luminance(items.background) < 0.05, `menu background ${items.background}`);
         assert.ok(items.contrast >= 4.5, `menu text contrast ${items.contrast.toFixed(2)}`);
+      } finally {
+        await app.close();
+      }
+    });
+  },
+
+  // The menus from the keyboard, with the page holding the focus: Alt alone
+  // highlights the menu bar, F10 opens the first menu, Alt+H the Help menu,
+  // and an item's access key chooses it (About shows the About page).
+  async 'menu-keys'() {
+    const scratch = mkdtempSync(join(tmpdir(), 'quorvel-model-'));
+    try {
+      await withXServer(async (x) => {
+        const app = await launchToWorkspace(appBinary, { model: sparseModel(scratch), env: onX(x).env });
+        try {
+          await pageOnScreen(x);
+          focusPage(x);
+          const rest = await windowShot(x);
+          // The left edge of what changed below the menu bar: where a menu opened.
+          const openedAt = async () => {
+            const shot = await windowShot(x);
+            let [left, count] = [Infinity, 0];
+            for (let y = 24; y < 200; y += 2)
+              for (let px = 0; px < 400; px += 2)
+                if (!same(shot.pixel(px, y), rest.pixel(px, y))) [left, count] = [Math.min(left, px), count + 1];
+            return count > 100 ? left : null;
+          };
+          // Escape, once a turn, leaves the open menu, then the menu bar.
+          const closeMenus = () => until('the menus closed', async () => {
+            if ((await windowShot(x)).data.equals(rest.data)) return true;
+            x.xdotool('key', 'Escape');
+            return false;
+          });
+          const barHighlighted = async () => {
+            const bar = await x.screenshot(0, 0, 200, 20);
+            return [...sampled(bar, 1)].some(([px, y, c]) => !same(c, rest.pixel(px, y)));
+          };
+
+          x.xdotool('key', 'alt');
+          await until('Alt to highlight the menu bar', barHighlighted);
+          assert.equal(await openedAt(), null, 'Alt alone opens no menu');
+          await closeMenus();
+
+          x.xdotool('key', 'F10');
+          const first = await until('F10 to open a menu', openedAt);
+          assert.ok(first < 20, `F10 opened the menu at ${first}, not the first one`);
+          await closeMenus();
+
+          x.xdotool('key', 'alt+h');
+          const help = await until('Alt+H to open a menu', openedAt);
+          assert.ok(help > first + 20, `Alt+H opened the menu at ${help}, the first one at ${first}`);
+          x.xdotool('key', 'a');
+          await app.page.waitFor(`location.pathname === '/about'`, 20000);
+        } finally {
+          await app.close();
+        }
+      });
+    } finally {
+      rmSync(scratch, { recursive: true, force: true });
+    }
+  },
+
+  // The window carries the application's icon for the window manager, from
+  // a title bar's size up (Qt leaves out the 256-pixel one).
+  async 'window-icon'() {
+    await withXServer(async (x) => {
+      const app = await launch(appBinary, onX(x));
+      try {
+        const windowId = await until('the window', () => {
+          try {
+            return x.xdotool('search', '--name', '^Quorvel$').trim().split('\n')[0];
+          } catch {
+            return null;
+          }
+        });
+        // xprop draws each image of the property under "Icon (W x H):".
+        const property = x.xprop('-id', windowId, '_NET_WM_ICON');
+        const sizes = [...property.matchAll(/Icon \((\d+) x (\d+)\)/g)].map(([, w, h]) => `${w}x${h}`);
+        for (const size of ['16x16', '32x32', '48x48', '128x128']) assert.ok(sizes.includes(size), `${size} in ${sizes}`);
       } finally {
         await app.close();
       }

@@ -199,7 +199,8 @@ const cases = {
     await page.waitForText('#click-count', '1');
   },
 
-  // The context menu offers the editing actions in text fields, nothing elsewhere.
+  // The context menu offers the editing actions in text fields, Copy on selected
+  // text, nothing elsewhere.
   async 'context-menu'(page, pick, app) {
     const rightClick = async (selector) => {
       const box = await page.evaluate(`(() => {
@@ -215,8 +216,12 @@ const cases = {
     await waitUntil('a context menu', () => menus().length > 0);
     await rightClick('#notes');
     await waitUntil('a second context menu', () => menus().length > 1);
+    // Selected text outside a field: Copy alone.
+    await page.evaluate(`getSelection().selectAllChildren(document.querySelector('h1'))`);
+    await rightClick('h1');
+    await waitUntil('a third context menu', () => menus().length > 2);
     await sleep(300);
-    assert.deepEqual(menus(), Array(2).fill('Cut|Copy|Paste|Select all'));
+    assert.deepEqual(menus(), [...Array(2).fill('Cut|Copy|Paste|Select all'), 'Copy']);
   },
 
   // Only the packaged page: no other address, no inline script, no fetch.

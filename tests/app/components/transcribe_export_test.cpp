@@ -57,6 +57,20 @@ TEST_F(ExportTest, SaveIsRefusedWithoutATranscriptOrWhileBusy) {
     fakes.fileSaver->Release();
 }
 
+TEST_F(ExportTest, EscapeOrAClickElsewhereClosesTheMenu) {
+    ShowTranscript(Segments());
+    OpenFormats();
+    ui.KeyDown(ui.Find("div.save-menu"), QStringLiteral("ArrowDown"));
+    ASSERT_TRUE(SaveMenuOpen());
+    ui.KeyDown(ui.Find("div.save-menu"), QStringLiteral("Escape"));
+    EXPECT_FALSE(SaveMenuOpen());
+
+    OpenFormats();
+    ui.Click(ui.Find("[data-page=workspace]"));
+    EXPECT_FALSE(SaveMenuOpen());
+    EXPECT_TRUE(fakes.fileSaver->names.isEmpty());
+}
+
 TEST_F(ExportTest, SaveOutcomes) {
     struct Case {
         const char* name;

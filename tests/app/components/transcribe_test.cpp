@@ -213,12 +213,15 @@ TEST_F(ConfirmationTest, AFileOverTheLimitIsRefusedBeforeTheQuestion) {
 TEST_F(ConfirmationTest, EscapeAnswersNoAndOtherKeysLeaveTheDialogOpen) {
     ui_.Click(ui_.Find(QStringLiteral("button.clear-button")));
     ASSERT_TRUE(DialogShown());
+    // The page behind a modal dialog takes no focus and no click.
+    EXPECT_TRUE(ui_.Find(QStringLiteral("[data-page=workspace]")).Has(QStringLiteral("inert")));
     ui_.KeyDown(ui_.Find(QStringLiteral(".dialog-backdrop")), QStringLiteral("Enter"));
     ui_.KeyDown(ui_.Find(QStringLiteral(".dialog-backdrop")), QStringLiteral("escape"));
     EXPECT_TRUE(DialogShown());
     ui_.KeyDown(ui_.Find(QStringLiteral(".dialog-backdrop")), QStringLiteral("Escape"));
     EXPECT_FALSE(DialogShown());
     EXPECT_TRUE(Shown(".transcript-text"));
+    EXPECT_FALSE(ui_.Find(QStringLiteral("[data-page=workspace]")).Has(QStringLiteral("inert")));
 }
 
 TEST_F(ConfirmationTest, ANewerQuestionAnswersTheOlderOneWithNo) {

@@ -72,6 +72,9 @@ export async function startXServer({ width = 1280, height = 800 } = {}) {
     xdotool(...args) {
       return execFileSync('xdotool', args, { env, encoding: 'utf8' });
     },
+    xprop(...args) {
+      return execFileSync('xprop', args, { env, encoding: 'utf8', maxBuffer: 16 << 20 });
+    },
     async close() {
       server.kill('SIGTERM');
       await new Promise((resolve) => (server.exitCode !== null ? resolve() : server.once('exit', resolve)));
