@@ -3,7 +3,8 @@
 // whole road (import copy, ffmpeg, whisper.cpp with a generated model, the
 // transcript shown, the audio loaded in the player), in one process. After
 // each run, once the page is idle, it prints the process's resident memory
-// and what the C allocator holds: in use, and freed but kept.
+// and what the C allocator holds: in use, and free in its lists (part of
+// which it may have handed back to the system while keeping the addresses).
 //
 //   quorvel_memory_bench [--runs N]   N transcriptions (default 20)
 // `cmake --build --preset release --target run_memory_bench` makes the
@@ -53,7 +54,7 @@ double ResidentMegabytes() {
 void PrintMemory(const char* when, double baseline) {
     const auto heap = mallinfo2();
     const double rss = ResidentMegabytes();
-    std::printf("%-14s RSS %7.1f MB (%+6.1f)  allocator: in use %7.1f MB, freed but kept %7.1f MB\n", when, rss,
+    std::printf("%-14s RSS %7.1f MB (%+6.1f)  allocator: in use %7.1f MB, free in its lists %7.1f MB\n", when, rss,
                 rss - baseline, static_cast<double>(heap.uordblks + heap.hblkhd) / 1048576.0,
                 static_cast<double>(heap.fordblks) / 1048576.0);
     std::fflush(stdout);
