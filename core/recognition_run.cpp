@@ -1,5 +1,6 @@
 #include "core/recognition_run.h"
 
+#include "core/freed_memory.h"
 #include "core/speech_errors.h"
 #include "base/errors.h"
 
@@ -8,11 +9,15 @@ namespace quorvel {
 namespace {
 
 // Joins the worker however Execute leaves: the call completes only once
-// whisper.cpp has stopped touching the run.
+// whisper.cpp has stopped touching the run. Its decoding state is gone by
+// then; with the samples, that memory goes back to the system.
 struct WorkerJoin {
     std::thread& worker;
+    std::vector<float>& samples;
     ~WorkerJoin() {
         if (worker.joinable()) worker.join();
+        std::vector<float>().swap(samples);
+        ReleaseFreedMemory();
     }
 };
 
@@ -30,7 +35,7 @@ RecognitionRun::~RecognitionRun() {
 TranscriptionDocumentPtr RecognitionRun::Execute(std::vector<float> samples) {
     samples_ = std::move(samples);
     StartWorker();
-    WorkerJoin join{worker_};
+    WorkerJoin join{worker_, samples_};
     std::vector<TranscriptionSegment> kept = Consume();
     if (stop_.stop_requested()) throw OperationCanceled();
     Report(duration_);

@@ -189,6 +189,13 @@
   });
   if (app) overlayObserver.observe(app, { childList: true, subtree: true });
 
+  // A segment's text box grows to its text through the style sheet, which
+  // reads the text from its row: keep that copy in step while the user types.
+  document.addEventListener('input', (event) => {
+    const box = event.target;
+    if (box instanceof HTMLTextAreaElement && box.classList.contains('segment-text')) box.parentElement.dataset.text = box.value;
+  });
+
   window.Quorvel = Object.freeze({
     wireDropZone(dropZoneId, fileInputId) {
       dropZones.set(String(dropZoneId), String(fileInputId));

@@ -9,6 +9,8 @@
 #include "platform/ui/html_builder.h"
 #include "platform/ui/ui_event.h"
 
+#include <algorithm>
+
 namespace quorvel::components::pages {
 namespace {
 
@@ -22,6 +24,14 @@ constexpr auto PercentSign = "%";
 bool IsBlank(const QString& text) { return text.trimmed().isEmpty(); }
 
 QString WidthStyle(int percent) { return QStringLiteral("width: %1%").arg(percent); }
+
+// The segment editor's rows come in blocks, and the style sheet skips the
+// blocks out of sight. The browser looks at every skipped element again at
+// each frame: a few dozen blocks cost less there than thousands of rows.
+constexpr int SegmentRowsPerBlock = 50;
+
+// The block's row count, for the style sheet's estimate of its height.
+QString BlockStyle(int rows) { return QStringLiteral("--rows: %1").arg(rows); }
 
 // A progress bar's accessible values, 0 to 100.
 HtmlBuilder& ProgressValues(HtmlBuilder& html, int percent) {
@@ -258,10 +268,18 @@ void Transcribe::RenderTranscriptBody(HtmlBuilder& html) {
 void Transcribe::RenderSegmentEditor(HtmlBuilder& html) {
     html.Open("div").Attr("class", "segment-list").Attr("role", "list").Attr("aria-label", "Segments");
     const auto segments = document_->Segments();
-    for (int i = 0; i < static_cast<int>(segments.size()); ++i) {
+    const int count = static_cast<int>(segments.size());
+    for (int i = 0; i < count; ++i) {
+        if (i % SegmentRowsPerBlock == 0) {
+            if (i > 0) html.Close();
+            html.Open("div").Attr("class", "segment-block")
+                .Attr("style", BlockStyle(std::min(SegmentRowsPerBlock, count - i)));
+        }
         const auto& segment = segments[i];
         const bool playing = IsSegmentPlaying(segment);
-        html.Open("div").Attr("id", segmentRowTexts_.Id(i)).Attr("class", "segment-row").Attr("role", "listitem");
+        // The text again, on the row, for the style sheet to size the text box to it.
+        html.Open("div").Attr("id", segmentRowTexts_.Id(i)).Attr("class", "segment-row").Attr("role", "listitem")
+            .Attr("data-text", segment.Text());
         html.Open("button").Attr("type", "button").Attr("class", playing ? "segment-time playing" : "segment-time")
             .Attr("title", "Play from here").BoolAttr("data-playing", playing)
             .OnClick([this, start = segment.Start()] { return PlayFromSegmentAsync(start); })
@@ -274,6 +292,7 @@ void Transcribe::RenderSegmentEditor(HtmlBuilder& html) {
             .Close();
         html.Close();
     }
+    if (count > 0) html.Close();
     html.Close();
 }
 

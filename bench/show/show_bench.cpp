@@ -10,12 +10,15 @@
 //     sent after it returns once the page has handled the patch);
 // and the same for opening the segment editor, 3,000 rows of editable text.
 // The web view answers that call only when it is free again, so its time
-// takes in the style and layout work that the patch set off.
+// takes in the style and layout work that the patch set off; "drawn" is
+// until the frame after it was drawn. Each run also loads the same markup
+// as a static page in a bare web view (the floor, static_floor.h).
 //
 //   quorvel_show_bench [--runs N]     N of each (default 7)
 #include "app/components/audio_converter.h"
 #include "app/components/transcribe.h"
 #include "app/file_saver.h"
+#include "bench/show/static_floor.h"
 #include "bench/support/paired_runs.h"
 #include "bench/support/web_view_main.h"
 #include "bench/support/web_view_timing.h"
@@ -27,6 +30,7 @@
 #include "platform/device/clipboard.h"
 #include "platform/host/service_collection.h"
 #include "platform/ui/browser_file.h"
+#include "platform/ui/html_serializer.h"
 #include "platform/ui/ui_event.h"
 #include "platform/ui/web_view_host.h"
 #include "support/fake_speech_engine.h"
@@ -56,20 +60,25 @@ constexpr int SegmentCount = 3000;
 const auto Duration = TimeSpan::FromSeconds(3 * 3600);
 
 struct Row {
-    std::vector<double> cpp, applied;
+    std::vector<double> cpp, applied, drawn, floor;
     qint64 patchBytes = 0;
 
-    void Add(const bench::RenderClock& clock) {
+    void Add(const bench::RenderClock& clock, double floorMs) {
         cpp.push_back(clock.CppMs());
         applied.push_back(clock.AppliedMs());
+        drawn.push_back(clock.DrawnMs());
+        floor.push_back(floorMs);
         patchBytes = std::max(patchBytes, clock.LargestPatchBytes());
     }
     void Print(const char* what) const {
-        std::printf("%-34s C++ %-22s web view applied %-22s largest patch %.1f MB\n", what,
-                    bench::Spread::Of(cpp).Text(1).c_str(), bench::Spread::Of(applied).Text(1).c_str(),
-                    static_cast<double>(patchBytes) / 1e6);
+        std::printf("%s (largest patch %.1f MB):\n  C++ %s  applied %s  drawn %s  floor (static page drawn) %s\n",
+                    what, static_cast<double>(patchBytes) / 1e6, bench::Spread::Of(cpp).Text(1).c_str(),
+                    bench::Spread::Of(applied).Text(1).c_str(), bench::Spread::Of(drawn).Text(1).c_str(),
+                    bench::Spread::Of(floor).Text(1).c_str());
     }
 };
+
+constexpr int ViewWidth = 1280, ViewHeight = 800;
 
 int Measure(int runs) {
     QTemporaryDir root;
@@ -110,15 +119,18 @@ int Measure(int runs) {
     platform::WebViewHost view;
     const platform::PageServices pageServices{*provider, view.Navigation(), view.Js()};
     auto page = std::make_shared<Transcribe>(pageServices);
-    bench::RenderClock clock(view);
+    bench::InjectPageProbes(view);
+    bench::RenderClock clock(view, QStringLiteral("pageProbes.nextFrame"));
     view.Start(page);
-    view.resize(1280, 800);
+    view.resize(ViewWidth, ViewHeight);
     view.show();
     bench::SpinUntil([&] { return view.ComponentRenderer().Tree().Nodes.size() > 1; });
 
     std::printf("a 3-hour transcript of %d segments, %d runs each; ms from the start, median (min-max)\n",
                 SegmentCount, runs);
     std::fflush(stdout);
+    bench::StaticFloor floor(ViewWidth, ViewHeight);
+    const auto floorMs = [&] { return floor.LoadMs(platform::ToHtml(view.ComponentRenderer().Tree())); };
     Row done, editor;
     for (int run = 0; run < runs; ++run) {
         // The transcript appears: a new import whose recognition ends at once.
@@ -135,21 +147,21 @@ int Measure(int runs) {
         clock.SetStart(Clock::time_point(Clock::duration(recognised.load())));
         bench::SpinUntil([&] { return clock.Settled(); });
         if (!page->HasTranscription()) throw std::runtime_error("no transcript on the page");
-        done.Add(clock);
+        done.Add(clock, floorMs());
 
         // The segment editor opens on the same transcript, then closes.
         clock.Start(Clock::now());
         page->ToggleTranscriptEditor();
         page->StateHasChanged();
         bench::SpinUntil([&] { return clock.Settled(); });
-        editor.Add(clock);
+        editor.Add(clock, floorMs());
         page->ToggleTranscriptEditor();
         page->StateHasChanged();
         bench::SpinUntil([&] { return clock.Settled(); });
     }
     done.Print("transcript shown after the run");
     editor.Print("segment editor opened");
-    std::printf("goal: under 100 ms in all\n");
+    std::printf("goal: the transcript applied under 100 ms, the editor under 150 ms\n");
     return 0;
 }
 

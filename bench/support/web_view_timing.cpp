@@ -2,8 +2,11 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonArray>
 #include <QTimer>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 
 #include <algorithm>
 #include <exception>
@@ -22,6 +25,17 @@ QCoro::Task<> Finish(QCoro::Task<> task, bool& done, std::exception_ptr& error) 
 }
 
 }  // namespace
+
+void InjectPageProbes(platform::WebViewHost& view) {
+    QFile source(QStringLiteral(":/bench/page_probes.js"));
+    if (!source.open(QIODevice::ReadOnly)) throw std::runtime_error("the page probes are not in the resources");
+    QWebEngineScript script;
+    script.setName(QStringLiteral("page-probes"));
+    script.setSourceCode(QString::fromUtf8(source.readAll()));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    view.page()->scripts().insert(script);
+}
 
 double Milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
 

@@ -19,6 +19,10 @@ using Clock = std::chrono::steady_clock;
 
 double Milliseconds(Clock::duration duration);
 
+// Adds the script functions of page_probes.js (`pageProbes.*`) to every
+// page the view loads from now on.
+void InjectPageProbes(platform::WebViewHost& view);
+
 // Runs the event loop, waiting for events as the application's loop does,
 // until `done` holds; throws after `limit`.
 void SpinUntil(const std::function<bool()>& done, Clock::duration limit = std::chrono::minutes(1));

@@ -27,12 +27,9 @@
 #include "support/ui/memory_file.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QJsonArray>
 #include <QKeyEvent>
 #include <QTimer>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
 
 #include <cstdio>
 #include <random>
@@ -54,18 +51,6 @@ constexpr int FastestKeyMs = 50, SlowestKeyMs = 150;
 // Audio per second of the clock when every tick moves to the next segment.
 constexpr double SegmentPerTickRate =
     static_cast<double>(bench::EditorDuration.Ticks()) / bench::EditorSegments / TimeSpan::TicksPerSecond / 0.2;
-
-// The helpers the timing asks the page for, from this benchmark's resources.
-void InjectProbes(platform::WebViewHost& view) {
-    QFile source(QStringLiteral(":/editor-bench/page_probes.js"));
-    if (!source.open(QIODevice::ReadOnly)) throw std::runtime_error("the page probes are not in the resources");
-    QWebEngineScript script;
-    script.setName(QStringLiteral("page-probes"));
-    script.setSourceCode(QString::fromUtf8(source.readAll()));
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    view.page()->scripts().insert(script);
-}
 
 void PressKey(QWidget& view, QChar letter) {
     auto* target = view.focusProxy() ? view.focusProxy() : &view;
@@ -128,7 +113,7 @@ public:
         fakes_.Register(services_);
         services_.AddSingleton<IAudioPlaybackService>(player_);
         provider_ = services_.BuildServiceProvider();
-        InjectProbes(view_);
+        bench::InjectPageProbes(view_);
         page_ = std::make_shared<Transcribe>(platform::PageServices{*provider_, view_.Navigation(), view_.Js()});
         view_.Start(page_);
         view_.resize(1280, 800);

@@ -234,6 +234,87 @@ const cases = {
       }
     });
   },
+  // Long transcripts: a segment's text box grows to its text, as it is typed
+  // and as it is drawn again; rows out of sight are drawn lazily, yet Tab
+  // still walks every row in order, and a tall row that was never drawn
+  // comes wholly into view when the play head reaches it.
+  async 'long-rows'() {
+    await withTranscript(async (page) => {
+      await openEditor(page);
+      const count = await page.evaluate(`document.querySelectorAll(${JSON.stringify(rows)}).length`);
+      assert.ok(count >= 12, `${count} segments`);
+      const last = count - 1;
+      const texts = [
+        { row: 1, what: 'three lines', text: 'Three lines of text in one segment, as a long sentence wraps in a box that is narrow. '.repeat(2) },
+        { row: 2, what: 'line breaks', text: 'first\nsecond\nthird\nfourth\n' },
+        { row: last, what: 'many lines', text: 'Many words make many lines in this box. '.repeat(6) },
+      ];
+      // Lines the box needs and how many it shows, all of them in view.
+      const lines = (row) => page.evaluate(`(() => {
+        const a = document.querySelector('#segment-row-${row} textarea');
+        const style = getComputedStyle(a);
+        const lineHeight = parseFloat(style.lineHeight);
+        const inner = a.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
+        const needed = a.scrollHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
+        return { shown: Math.floor(inner / lineHeight + 0.01), needed: Math.round(needed / lineHeight), cut: a.scrollHeight > a.clientHeight + 1 };
+      })()`);
+      const expectAllShown = async (when) => {
+        for (const { row, what, text } of texts) {
+          const box = await lines(row);
+          assert.equal(box.cut, false, `${what} ${when}: text cut off (${JSON.stringify(box)})`);
+          // As many lines as the text, plus at most one for the caret after it.
+          const minimum = what === 'line breaks' ? 5 : 3;
+          assert.ok(box.shown >= minimum && box.shown <= box.needed + 1, `${what} ${when}: ${JSON.stringify(box)}`);
+        }
+        const short = await lines(0);
+        assert.ok(short.shown <= 2, `a one-line segment takes ${short.shown} lines`);
+      };
+
+      for (const { row, text } of texts) {
+        await page.evaluate(`(() => { const a = document.querySelector('#segment-row-${row} textarea'); a.focus(); a.select(); })()`);
+        await page.send('Input.insertText', { text });
+        await page.evaluate(`document.activeElement.blur()`);
+      }
+      await page.waitForText('.transcript-status', 'Unsaved changes');
+      await expectAllShown('as typed');
+
+      // Drawn again from the transcript: the rows are new elements.
+      await page.click('button.editor-toggle');
+      await page.waitFor(`!!document.querySelector('.transcript-text')`);
+      await openEditor(page);
+      for (const { row, text } of texts)
+        assert.equal(await page.evaluate(`document.querySelector('#segment-row-${row} textarea').value`), text);
+      assert.equal(await page.evaluate(`document.getElementById('segment-row-${last}').getBoundingClientRect().top > innerHeight`), true,
+        'the last row starts out of sight');
+
+      // Tab from the first row's time through every row, in order.
+      await page.evaluate(`document.querySelector('#segment-row-0 .segment-time').focus()`);
+      const order = [];
+      for (let i = 0; i < 2 * count; ++i) {
+        order.push(await page.evaluate(`(() => { const e = document.activeElement;
+          return e.closest('.segment-row').id + ' ' + e.className.split(' ')[0]; })()`));
+        if (i < 2 * count - 1) await page.press('Tab', 'Tab', 9);
+      }
+      assert.deepEqual(order, Array.from({ length: 2 * count },
+        (_, i) => `segment-row-${Math.floor(i / 2)} ${i % 2 ? 'segment-text' : 'segment-time'}`));
+      await expectAllShown('drawn again');
+
+      // The play head reaches the tall last row, never drawn since it was made.
+      await page.click('#segment-row-0 .segment-time');
+      await page.waitFor(`!!document.querySelector('#segment-row-0 .segment-time.playing')`, 5000);
+      await page.click('button.editor-toggle');
+      await openEditor(page);
+      await page.evaluate(`document.querySelector('.transcript-content').scrollTop = 0`);
+      const lastStart = await page.evaluate(`(() => {
+        const [h, m, s] = document.querySelector('#segment-row-${last} .segment-time').textContent.split(' - ')[0].split(':').map(Number);
+        return h * 3600 + m * 60 + s; })()`);
+      await slideTo(page, lastStart + 0.5);
+      await page.waitFor(`!!document.querySelector('#segment-row-${last} .segment-time.playing')`, 5000);
+      await page.waitFor(`(() => { const r = document.getElementById('segment-row-${last}').getBoundingClientRect();
+        return r.height > 150; })()`, 5000);
+      assert.ok(await rowInView(page, last), 'the tall highlighted row was scrolled wholly into view');
+    });
+  },
 };
 
 cases.icons = async () => {

@@ -225,6 +225,41 @@ TEST_F(EditorTest, RowsOfANewTranscriptShowItsOwnTimes) {
     EXPECT_EQ(TextAreas().at(1).Attribute("aria-label"), "Segment 2");
 }
 
+// The style sheet skips blocks of rows out of sight and sizes each text box
+// from its row's copy of the text.
+TEST_F(EditorTest, RowsComeInBlocksThatNameTheirRowCountAndCarryTheirText) {
+    const struct {
+        int segments;
+        std::vector<QString> blocks;
+    } cases[] = {{1, {"--rows: 1"}}, {50, {"--rows: 50"}}, {51, {"--rows: 50", "--rows: 1"}},
+                 {120, {"--rows: 50", "--rows: 50", "--rows: 20"}}};
+    ShowTranscript(BoundarySegments());
+    for (const auto& c : cases) {
+        std::vector<EngineSegment> segments;
+        for (int i = 0; i < c.segments; ++i) segments.push_back({"text " + std::to_string(i), i * 100, i * 100 + 90});
+        ReplaceTranscript(segments);
+        OpenEditor();
+        const auto blocks = ui.FindAll(QStringLiteral("div.segment-block"));
+        std::vector<QString> styles;
+        int rows = 0;
+        for (const auto& block : blocks) {
+            styles.push_back(block.Attribute("style").value_or(QString()));
+            // Every row of the block is inside it, in order.
+            const auto html = block.Html();
+            const auto first = rows;
+            rows += static_cast<int>(html.count(QStringLiteral("class=\"segment-row\"")));
+            EXPECT_TRUE(html.contains(QStringLiteral("id=\"segment-row-%1\"").arg(first))) << c.segments;
+            EXPECT_TRUE(html.contains(QStringLiteral("id=\"segment-row-%1\"").arg(rows - 1))) << c.segments;
+        }
+        EXPECT_EQ(styles, c.blocks) << c.segments << " segments";
+        EXPECT_EQ(rows, c.segments);
+        EXPECT_EQ(ui.Find(QStringLiteral("#segment-row-%1").arg(c.segments - 1)).Attribute("data-text"),
+                  QStringLiteral("text %1").arg(c.segments - 1));
+    }
+    ui.Change(TextAreas().at(1), "edited <b>\n\"text\"");
+    EXPECT_EQ(ui.Find("#segment-row-1").Attribute("data-text"), "edited <b>\n\"text\"");
+}
+
 TEST_F(EditorTest, AFailedLoadShowsTheNoticeUntilALoadWorks) {
     fakes.playback->loadError = "no such file";
     ShowTranscript(BoundarySegments());
