@@ -234,7 +234,8 @@ const cases = {
           // The fixture speaks for its first 5.5 s only.
           if ((await positionSeconds(page)) > 3) {
             await slideTo(page, 0);
-            await page.waitFor(`Number(document.querySelector('.player-slider').value) === 0`, 5000);
+            // The shown time changes once the application has moved the player.
+            await page.waitFor(`document.querySelector('.player-time').textContent === '0:00'`, 5000);
           }
           const before = await positionSeconds(page);
           await page.click('button.play-button');
