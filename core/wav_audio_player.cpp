@@ -57,12 +57,24 @@ WavAudioPlayer::WavAudioPlayer(std::unique_ptr<QFile> file, const WavFormat& for
 }
 
 WavAudioPlayer::~WavAudioPlayer() {
-    Halt();
+    Stop();
 }
 
 bool WavAudioPlayer::PrepareToPlay() {
-    // Each run opens its own output: what can be checked ahead is the device.
-    return !CheckAudioDevice(device_, WavPcmStream::OutputFormat(format_), QAudioDevice::Output);
+    if (CheckAudioDevice(device_, WavPcmStream::OutputFormat(format_), QAudioDevice::Output)) return false;
+    return standby_ || OpenStandby();
+}
+
+bool WavAudioPlayer::OpenStandby() {
+    std::unique_ptr<QAudioSink, DeleteLater> sink(new QAudioSink(device_, WavPcmStream::OutputFormat(format_)));
+    sink->start();
+    sink->suspend();
+    if (sink->error() != QAudio::NoError || sink->state() != QAudio::SuspendedState) {
+        sink->stop();
+        return false;
+    }
+    standby_ = std::move(sink);
+    return true;
 }
 
 bool WavAudioPlayer::Play() {
@@ -79,8 +91,10 @@ void WavAudioPlayer::Pause() {
 }
 
 void WavAudioPlayer::Stop() {
-    // The output goes with the run that Pause ends.
+    // The run's output goes with the run that Pause ends.
     Pause();
+    if (standby_) standby_->stop();
+    standby_.reset();
 }
 
 double WavAudioPlayer::CurrentTime() const {

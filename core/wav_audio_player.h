@@ -5,8 +5,11 @@
 // the position is the output's own count of what it played. Each start of
 // playback is a fresh output, reading a fresh stream from the current time,
 // so a pause or a seek never leaves stale audio queued (and a sink stopped
-// and started again on a new stream falls silent after a few rounds). Main thread only, with an event loop:
-// the end of the audio is noticed there.
+// and started again on a new stream falls silent after a few rounds).
+// Between runs a paused output of its own stays open: a sound server's sink
+// that no stream holds may render seconds of silence ahead, and a new run
+// then waits behind it. Main thread only, with an event loop: the end of the
+// audio is noticed there.
 #include "core/audio_player.h"
 #include "core/wav_format.h"
 #include "core/wav_pcm_stream.h"
@@ -45,6 +48,8 @@ private:
     WavAudioPlayer(std::unique_ptr<QFile> file, const WavFormat& format, quint64 frameCount,
                    const QAudioDevice& device);
 
+    // Opens the paused output that holds the device between runs.
+    bool OpenStandby();
     // Starts a new output stream at the frame nearest to `seconds`.
     bool StartAt(double seconds);
     // Ends the output stream; the position stays where it was last set.
@@ -63,6 +68,8 @@ private:
     QAudioDevice device_;
     // The output of the current run, none between runs.
     std::unique_ptr<QAudioSink, DeleteLater> sink_;
+    // Paused from its start, never fed: from PrepareToPlay to Stop.
+    std::unique_ptr<QAudioSink, DeleteLater> standby_;
     // What the sink reads; its child, so that it goes only with it.
     WavPcmStream* stream_ = nullptr;
     QTimer endTimer_;

@@ -3,7 +3,7 @@
 // Usage: node editor.mjs <quorvel-e2e-app-binary> <model> <speech-file> <case>
 // The player needs PulseAudio's null sink (scripts/pulse-env).
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -17,8 +17,8 @@ const status = '.status-line .status-text';
 const rows = '.segment-list .segment-row';
 
 // The workspace with the speech transcribed and its audio in the player;
-// `beforeImport` sees the empty workspace first.
-async function withTranscript(body, beforeImport = async () => {}) {
+// `beforeImport` sees the empty workspace first; `env` adds to the application's environment.
+async function withTranscript(body, beforeImport = async () => {}, env = {}) {
   const saveFolder = mkdtempSync(join(tmpdir(), 'quorvel-e2e-saved-'));
   try {
     await withWorkspace(appBinary, model, async (page, { app }) => {
@@ -32,6 +32,7 @@ async function withTranscript(body, beforeImport = async () => {}) {
       // Nothing may reach the internet: addresses that refuse at once.
       QUORVEL_E2E_RELEASE_URL: 'http://127.0.0.1:9/',
       QUORVEL_E2E_MODEL_URL: 'http://127.0.0.1:9/',
+      ...env,
     });
   } finally {
     rmSync(saveFolder, { recursive: true, force: true });
@@ -75,6 +76,46 @@ function slideTo(page, seconds) {
     slider.value = '${seconds}';
     slider.dispatchEvent(new Event('input', { bubbles: true }));
   })()`);
+}
+
+// A PulseAudio daemon of this test's own with a null sink, so that neither
+// other audio nor Qt's choice of output keeps the application's sound from
+// the recorded monitor. The recording asks for a long latency, so that it
+// does not keep the sink's latency short as a user's machine would not.
+// `body(env, heard)` gets the environment that points a client at it and
+// heard(from, to): the loudest sample that arrived from the monitor between
+// two Date.now() times (up to 2 s after it was played).
+async function withOwnPulse(body) {
+  const folder = mkdtempSync(join(tmpdir(), 'quorvel-e2e-pulse-'));
+  const env = { ...process.env, PULSE_RUNTIME_PATH: folder, PULSE_SERVER: `unix:${join(folder, 'native')}` };
+  const daemon = spawn('pulseaudio', ['-n', '--daemonize=no', '--exit-idle-time=-1', '--use-pid-file=no',
+    '--load=module-null-sink sink_name=monitored', `--load=module-native-protocol-unix socket=${join(folder, 'native')} auth-anonymous=1`],
+  { env: { ...env, XDG_RUNTIME_DIR: folder }, stdio: 'ignore' });
+  let recorder;
+  try {
+    for (let i = 0; spawnSync('pactl', ['info'], { env }).status !== 0; i++) {
+      assert.ok(i < 100, 'the test\'s PulseAudio daemon did not start');
+      await sleep(100);
+    }
+    recorder = spawn('parec', ['-d', 'monitored.monitor', '--format=s16le', '--rate=16000', '--channels=1',
+      '--latency-msec=2000'], { env, stdio: ['ignore', 'pipe', 'inherit'] });
+    const chunks = [];
+    let odd = Buffer.alloc(0);
+    recorder.stdout.on('data', (data) => {
+      const bytes = Buffer.concat([odd, data]);
+      const usable = bytes.length & ~1;
+      odd = bytes.subarray(usable);
+      let peak = 0;
+      for (let i = 0; i < usable; i += 2) peak = Math.max(peak, Math.abs(bytes.readInt16LE(i)));
+      chunks.push({ at: Date.now(), peak });
+    });
+    const heard = (from, to) => chunks.filter(({ at }) => at >= from && at <= to).reduce((m, { peak }) => Math.max(m, peak), 0);
+    await body({ PULSE_SERVER: env.PULSE_SERVER }, heard);
+  } finally {
+    recorder?.kill();
+    daemon.kill();
+    rmSync(folder, { recursive: true, force: true });
+  }
 }
 
 // The next line the application printed that starts with `prefix`, after `seen` earlier ones.
@@ -174,6 +215,48 @@ const cases = {
       assert.ok(at >= h * 3600 + m * 60 + s && at < h * 3600 + m * 60 + s + 2, `position ${at} s after seeking to ${start}`);
       assert.ok(await rowInView(page, 2));
       assert.equal(await page.evaluate(`document.querySelector('.play-button').title`), 'Pause');
+    });
+  },
+
+  // Play, pause, play again, as a user listening through the recording
+  // does, back to the start while paused whenever the speech is near its
+  // end: each play keeps up with the clock and is heard, however often it
+  // was paused before.
+  async 'play-pause-keeps-time'() {
+    await withOwnPulse(async (pulse, heard) => {
+      await withTranscript(async (page) => {
+        const button = `document.querySelector('.play-button').title`;
+        // A sink that no stream held may have rendered up to 2 s of silence
+        // ahead; the player takes that wait once, as it loads the audio.
+        await sleep(2500);
+        const results = [];
+        for (let cycle = 1; cycle <= 8; cycle++) {
+          // The fixture speaks for its first 5.5 s only.
+          if ((await positionSeconds(page)) > 3) {
+            await slideTo(page, 0);
+            // The shown time changes once the application has moved the player.
+            await page.waitFor(`document.querySelector('.player-time').textContent === '0:00'`, 5000);
+          }
+          const before = await positionSeconds(page);
+          await page.click('button.play-button');
+          const started = Date.now();
+          await page.waitFor(`${button} === 'Pause'`, 5000);
+          await sleep(2000 - (Date.now() - started));
+          await page.click('button.play-button');
+          const paused = Date.now();
+          await page.waitFor(`${button} === 'Play'`, 5000);
+          // Past the recording's latency, so that what arrives belongs to this play only.
+          await sleep(2500);
+          const gained = (await positionSeconds(page)) - before;
+          const wall = (paused - started) / 1000;
+          const loudest = heard(started, Date.now());
+          results.push(`cycle ${cycle}: ${gained.toFixed(2)} s in ${wall.toFixed(2)} s, loudest ${loudest}`);
+          const report = results.join('; ');
+          assert.ok(Math.abs(gained - wall) < 0.4, `the position did not keep up with the clock: ${report}`);
+          assert.ok(loudest > 1000, `only silence reached the sink: ${report}`);
+        }
+        console.log(results.join('\n'));
+      }, undefined, pulse);
     });
   },
 
