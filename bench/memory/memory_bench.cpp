@@ -15,6 +15,7 @@
 #include "bench/support/web_view_main.h"
 #include "bench/support/web_view_timing.h"
 #include "core/application_files.h"
+#include "core/cache_file_ledger.h"
 #include "core/qt_audio_playback_service.h"
 #include "core/qt_audio_recorder_service.h"
 #include "core/whisper_local_service.h"
@@ -80,9 +81,11 @@ int Measure(int runs) {
     platform::ServiceCollection services;
     services.AddSingleton<WhisperLocalService>(
         [&](platform::ServiceProvider&) { return std::make_shared<WhisperLocalService>(fileSystem); });
-    services.AddSingleton<IAudioRecorderService, QtAudioRecorderService>();
+    services.AddSingleton<CacheFileLedger>(
+        std::make_shared<CacheFileLedger>(CacheFileLedgerFolder(fileSystem), fileSystem.CacheDirectory()));
+    services.AddSingleton<IAudioRecorderService, QtAudioRecorderService, CacheFileLedger>();
     services.AddSingleton<IAudioPlaybackService, QtAudioPlaybackService>();
-    services.AddSingleton<IFileSaver>(std::make_shared<FileSaver>());
+    services.AddSingleton<platform::IFileSaver>(std::make_shared<FileSaver>());
     services.AddSingleton<platform::Clipboard>(
         std::shared_ptr<platform::Clipboard>(std::shared_ptr<void>(), &platform::Clipboard::Default()));
     services.AddSingleton<platform::FileSystem>(std::make_shared<platform::FileSystem>(fileSystem));
