@@ -1,3 +1,3 @@
 #include "app/program.h"
 
-int main(int argc, char** argv) { return quorvel::Program::Main(argc, argv); }
+int main(int argc, char** argv) { quorvel::Program::Exit(quorvel::Program::Main(argc, argv)); }

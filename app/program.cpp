@@ -21,6 +21,9 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace quorvel {
 namespace {
 
@@ -75,6 +78,11 @@ void ShowOnceDrawn(QMainWindow& window) {
 }  // namespace
 
 int Program::Main(int argc, char** argv) { return Run(argc, argv, {}); }
+
+void Program::Exit(int exitCode) {
+    std::fflush(nullptr);
+    std::quick_exit(exitCode);
+}
 
 int Program::Run(int argc, char** argv, const std::function<void(QMainWindow&)>& onWindowShown,
                  const ServiceOverrides& overrides) {

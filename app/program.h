@@ -19,6 +19,12 @@ public:
     // `overrides` replaces services before anything asks for one.
     static int Run(int argc, char** argv, const std::function<void(QMainWindow&)>& onWindowShown,
                    const ServiceOverrides& overrides = {});
+
+    // Ends the process once Main or Run has returned, without the libraries'
+    // own exit-time teardown: Qt Multimedia's sound server engine tears down
+    // while its thread may still handle a server event, and now and then
+    // crashes the process on its way out. All of ours is closed by then.
+    [[noreturn]] static void Exit(int exitCode);
 };
 
 }  // namespace quorvel

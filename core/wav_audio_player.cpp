@@ -58,6 +58,7 @@ WavAudioPlayer::WavAudioPlayer(std::unique_ptr<QFile> file, const WavFormat& for
 
 WavAudioPlayer::~WavAudioPlayer() {
     Stop();
+    retired_.clear();
 }
 
 bool WavAudioPlayer::PrepareToPlay() {
@@ -66,7 +67,7 @@ bool WavAudioPlayer::PrepareToPlay() {
 }
 
 bool WavAudioPlayer::OpenStandby() {
-    std::unique_ptr<QAudioSink, DeleteLater> sink(new QAudioSink(device_, WavPcmStream::OutputFormat(format_)));
+    auto sink = std::make_unique<QAudioSink>(device_, WavPcmStream::OutputFormat(format_));
     sink->start();
     sink->suspend();
     if (sink->error() != QAudio::NoError || sink->state() != QAudio::SuspendedState) {
@@ -120,7 +121,7 @@ double WavAudioPlayer::Duration() const {
 bool WavAudioPlayer::StartAt(double seconds) {
     const auto frame = static_cast<quint64>(
         std::clamp<double>(std::llround(seconds * format_.sampleRate), 0, static_cast<double>(frameCount_)));
-    std::unique_ptr<QAudioSink, DeleteLater> sink(new QAudioSink(device_, WavPcmStream::OutputFormat(format_)));
+    auto sink = std::make_unique<QAudioSink>(device_, WavPcmStream::OutputFormat(format_));
     QObject::connect(sink.get(), &QAudioSink::stateChanged, sink.get(),
                      [this, run = sink.get()](QAudio::State state) { OnStateChanged(run, state); });
     auto* stream = new WavPcmStream(*file_, format_, frameCount_, frame);
@@ -141,9 +142,15 @@ bool WavAudioPlayer::StartAt(double seconds) {
 void WavAudioPlayer::Halt() {
     playing_ = false;
     endTimer_.stop();
-    if (sink_) sink_->stop();
-    sink_.reset();
+    if (sink_) Retire(std::move(sink_));
     stream_ = nullptr;
+}
+
+void WavAudioPlayer::Retire(std::unique_ptr<QAudioSink> sink) {
+    sink->stop();
+    retired_.push_back(std::move(sink));
+    // The timer is the player's: a call still queued when the player goes is dropped.
+    QMetaObject::invokeMethod(&endTimer_, [this] { retired_.clear(); }, Qt::QueuedConnection);
 }
 
 void WavAudioPlayer::OnStateChanged(const QAudioSink* sink, QAudio::State state) {

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <vector>
 
 namespace quorvel {
 
@@ -56,20 +57,22 @@ private:
     void Halt();
     void OnStateChanged(const QAudioSink* sink, QAudio::State state);
 
-    // Deleted from the event loop: a sink may be let go of from inside its
-    // own signal.
-    struct DeleteLater {
-        void operator()(QObject* object) const { object->deleteLater(); }
-    };
+    // Hands an ended run's output to retired_; the event loop deletes it.
+    void Retire(std::unique_ptr<QAudioSink> sink);
 
     std::unique_ptr<QFile> file_;
     WavFormat format_;
     quint64 frameCount_;
     QAudioDevice device_;
     // The output of the current run, none between runs.
-    std::unique_ptr<QAudioSink, DeleteLater> sink_;
-    // Paused from its start, never fed: from PrepareToPlay to Stop.
-    std::unique_ptr<QAudioSink, DeleteLater> standby_;
+    std::unique_ptr<QAudioSink> sink_;
+    // Ended runs' outputs, deleted from the event loop (a run may end inside
+    // its output's own signal) or with the player at the latest: an output
+    // still open when the process ends crashes the audio engine's teardown.
+    std::vector<std::unique_ptr<QAudioSink>> retired_;
+    // Paused from its start, never fed: from PrepareToPlay to Stop. It emits
+    // nothing to us, so it is deleted at once.
+    std::unique_ptr<QAudioSink> standby_;
     // What the sink reads; its child, so that it goes only with it.
     WavPcmStream* stream_ = nullptr;
     QTimer endTimer_;

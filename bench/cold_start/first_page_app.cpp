@@ -10,7 +10,7 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    return quorvel::Program::Run(argc, argv, [](QMainWindow& window) {
+    quorvel::Program::Exit(quorvel::Program::Run(argc, argv, [](QMainWindow& window) {
         auto* view = window.findChild<QWebEngineView*>();
         auto* poll = new QTimer(&window);
         poll->setInterval(2);
@@ -25,5 +25,5 @@ int main(int argc, char** argv) {
                                         });
         });
         poll->start();
-    });
+    }));
 }

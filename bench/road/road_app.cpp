@@ -11,7 +11,7 @@
 #include <QStringList>
 
 int main(int argc, char** argv) {
-    return quorvel::Program::Run(
+    quorvel::Program::Exit(quorvel::Program::Run(
         argc, argv,
         [](QMainWindow& window) {
             const auto pick = qEnvironmentVariable("QUORVEL_BENCH_PICK");
@@ -19,5 +19,5 @@ int main(int argc, char** argv) {
             if (pick.isEmpty() || !view) qFatal("QUORVEL_BENCH_PICK names no file, or the window has no web view");
             view->Page().SetFileChooser([pick](auto, auto, auto) { return QStringList{pick}; });
         },
-        quorvel::test::UseLoopbackServices);
+        quorvel::test::UseLoopbackServices));
 }

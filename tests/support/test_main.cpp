@@ -2,6 +2,9 @@
 // timers and coroutines work. The GUI flavour also gives clipboard and widgets.
 #include <gmock/gmock.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #ifdef QUORVEL_TEST_GUI
 #include <QApplication>
 using TestApplication = QApplication;
@@ -16,6 +19,18 @@ int main(int argc, char** argv) {
     // Tests never need a real display.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
-    TestApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        TestApplication app(argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+#ifdef __SANITIZE_ADDRESS__
+    // The leak check runs at the normal exit.
+    return result;
+#else
+    // As the application ends: without Qt Multimedia's exit-time teardown,
+    // which now and then crashes on a late sound server event.
+    std::fflush(nullptr);
+    std::quick_exit(result);
+#endif
 }

@@ -381,7 +381,8 @@ TEST_F(LeftStartupTest, APageLeftWhileItWaitsForTheScreenOpensNothing) {
     ui_.SettleUntil([&] { return !page_.Js.CallsTo(frame).empty(); });
     Leave(page);
     page_.Js.Release(frame);
-    ui_.Settle();
+    // The page's wait for the screen ends on its own; then nothing else holds the page.
+    ui_.SettleUntil([&] { return page.use_count() == 1; });
     EXPECT_TRUE(history_.empty());
 }
 

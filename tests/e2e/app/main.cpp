@@ -12,7 +12,7 @@
 #include <QMainWindow>
 
 int main(int argc, char** argv) {
-    return quorvel::Program::Run(
+    quorvel::Program::Exit(quorvel::Program::Run(
         argc, argv,
         [](QMainWindow& window) {
             const auto fifo = qEnvironmentVariable("QUORVEL_E2E_MENU_FIFO");
@@ -23,5 +23,5 @@ int main(int argc, char** argv) {
                 quorvel::test::EchoClipboard(&window);
             }
         },
-        quorvel::test::UseLoopbackServices);
+        quorvel::test::UseLoopbackServices));
 }
