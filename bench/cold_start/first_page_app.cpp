@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
         auto* poll = new QTimer(&window);
         poll->setInterval(2);
         QObject::connect(poll, &QTimer::timeout, view, [view, poll] {
-            view->page()->runJavaScript(QStringLiteral("!!document.querySelector('[data-page]')"),
+            view->page()->runJavaScript(QStringLiteral("!!document.querySelector('[data-startup-layout], [data-page]')"),
                                         [poll](const QVariant& shown) {
                                             if (!shown.toBool() || !poll->isActive()) return;
                                             poll->stop();
