@@ -4,7 +4,7 @@
 // null sink of this benchmark's own; the UI's CPU (the GL threads, the web
 // renderer and Chromium's GPU process) over 10 s of playback, in per cent of
 // one core. Each run starts a new process; rounds alternate the variants:
-// Qt Quick's default (OpenGL) scene graph and its software one.
+// Qt Quick's OpenGL scene graph and its software one.
 // Usage: node editor_playback_x.mjs <editor_playing_app> [--runs N]
 import { execFileSync, spawn } from 'node:child_process';
 import { resolve } from 'node:path';
@@ -17,7 +17,9 @@ const runsAt = process.argv.indexOf('--runs');
 const runs = runsAt > 0 ? Number(process.argv[runsAt + 1]) : 3;
 if (!process.argv[2]) throw new Error('usage: editor_playback_x.mjs <editor_playing_app> [--runs N]');
 
-const VARIANTS = [['OpenGL scene graph', {}], ['software scene graph', { QT_QUICK_BACKEND: 'software' }]];
+// The application picks the software scene graph by itself under llvmpipe;
+// naming a backend overrides its choice.
+const VARIANTS = [['OpenGL scene graph', { QSG_RHI_BACKEND: 'opengl' }], ['software scene graph', {}]];
 
 async function playing(env) {
   const child = spawn(binary, [], { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });

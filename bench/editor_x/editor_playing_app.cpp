@@ -7,6 +7,7 @@
 #include "bench/show/scripted_workspace.h"
 #include "core/audio_playback_service.h"
 #include "bench/support/web_view_timing.h"
+#include "platform/ui/software_scene_graph.h"
 #include "platform/ui/ui_event.h"
 #include "platform/ui/web_view_host.h"
 #include "support/ui/memory_file.h"
@@ -65,6 +66,8 @@ int Run() {
 int main(int argc, char** argv) {
     quorvel::platform::WebViewHost::RegisterScheme();
     QApplication app(argc, argv);
+    // As the application chooses, unless the environment names a backend.
+    quorvel::platform::UseSoftwareSceneGraphWithoutGpu();
     try {
         return quorvel::Run();
     } catch (const std::exception& error) {
