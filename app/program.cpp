@@ -11,6 +11,7 @@
 #include "app/termination_signals.h"
 #include "core/application_files.h"
 #include "core/cache_file_ledger.h"
+#include "platform/ui/software_scene_graph.h"
 #include "platform/ui/web_view_host.h"
 
 #include <QApplication>
@@ -113,6 +114,7 @@ int Program::Run(int argc, char** argv, const std::function<void(QMainWindow&)>&
     QApplication::setWindowIcon(ApplicationIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("quorvel"));
     ApplyDarkLook();
+    platform::UseSoftwareSceneGraphWithoutGpu();
 
     AppDelegate delegate;
     // Declared first, so it goes last: services outlive the window and its pages.

@@ -10,12 +10,11 @@
 //     paired ratios.
 //  3. Cancel: from the click on the cancel button to the cancelled status,
 //     under Xvfb, a few seconds into a 150 s run.
-// Renderers are the zygote's children and carry its command line.
 // Usage: node overlay_bench.mjs <e2e application> <model> <60 s wav> <150 s wav> [--runs N]
-import { readdirSync, readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { performance } from 'node:perf_hooks';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { describe, uiLoad } from '../support/ui_cpu.mjs';
 import { launchToWorkspace } from '../../tests/e2e/lib/quorvel.mjs';
 import { startXServer } from '../../tests/e2e/lib/xserver.mjs';
 
@@ -27,68 +26,6 @@ if (!long) throw new Error('usage: overlay_bench.mjs <e2e application> <model> <
 
 const DONE = 'Transcription finished.';
 const CANCELLED = 'Transcription cancelled.';
-const TICKS = 100;  // USER_HZ
-const SAMPLE_MS = 10000;
-
-const statOf = (path) => {
-  const text = readFileSync(path, 'utf8');
-  const close = text.lastIndexOf(')');
-  return { name: text.slice(text.indexOf('(') + 1, close), fields: text.slice(close + 2).split(' ') };
-};
-const ticksOf = (fields) => Number(fields[11]) + Number(fields[12]);  // utime + stime
-
-// The application's process and its descendants, each with its Chromium type.
-function processTree(root) {
-  const parents = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try { parents.set(Number(entry), Number(statOf(`/proc/${entry}/stat`).fields[1])); } catch { /* gone */ }
-  }
-  const tree = [root];
-  for (let grew = true; grew;) {
-    grew = false;
-    for (const [pid, parent] of parents) if (tree.includes(parent) && !tree.includes(pid)) { tree.push(pid); grew = true; }
-  }
-  return tree.map((pid) => {
-    let type = pid === root ? 'app' : 'other';
-    try { type = /--type=([\w-]+)/.exec(readFileSync(`/proc/${pid}/cmdline`, 'utf8'))?.[1] ?? type; } catch { /* gone */ }
-    return { pid, type };
-  });
-}
-
-// CPU ticks per part: the app's GL threads, its main thread, renderer, GPU process.
-function uiTicks(root) {
-  const parts = { gl: 0, main: 0, renderer: 0, gpu: 0 };
-  for (const { pid, type } of processTree(root)) {
-    let tasks = [];
-    try { tasks = readdirSync(`/proc/${pid}/task`); } catch { continue; }
-    for (const task of tasks) {
-      let stat;
-      try { stat = statOf(`/proc/${pid}/task/${task}/stat`); } catch { continue; }
-      const ticks = ticksOf(stat.fields);
-      if (type === 'app' && /^llvmpipe/.test(stat.name)) parts.gl += ticks;
-      else if (type === 'app' && Number(task) === pid) parts.main += ticks;
-      else if (type === 'renderer' || type === 'zygote') parts.renderer += ticks;
-      else if (type === 'gpu-process') parts.gpu += ticks;
-    }
-  }
-  return parts;
-}
-
-async function uiLoad(root) {
-  const before = uiTicks(root);
-  const start = performance.now();
-  await sleep(SAMPLE_MS);
-  const after = uiTicks(root);
-  const seconds = (performance.now() - start) / 1000;
-  const share = {};
-  for (const key of Object.keys(before)) share[key] = ((after[key] - before[key]) / TICKS / seconds) * 100;
-  share.ui = share.gl + share.renderer + share.gpu;
-  return share;
-}
-
-const describe = (s) => `UI ${s.ui.toFixed(1)} % (GL threads ${s.gl.toFixed(1)}, renderer ${s.renderer.toFixed(1)}, `
-  + `GPU process ${s.gpu.toFixed(1)}; main thread ${s.main.toFixed(1)})`;
 
 async function withApp(x, body) {
   const env = x ? { QT_QPA_PLATFORM: 'xcb', DISPLAY: x.display } : {};
@@ -140,7 +77,7 @@ try {
     ratios.push(onX / offscreen);
     console.log(`pair ${i + 1}: Xvfb ${onX.toFixed(2)} s, offscreen ${offscreen.toFixed(2)} s, ratio ${(onX / offscreen).toFixed(3)}`);
   }
-  console.log(`60 s transcription, Xvfb / offscreen: ${spread(ratios)} (${runs} pairs)`);
+  if (runs > 0) console.log(`60 s transcription, Xvfb / offscreen: ${spread(ratios)} (${runs} pairs)`);
 } finally {
   await x.close();
 }

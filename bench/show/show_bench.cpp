@@ -15,45 +15,29 @@
 // as a static page in a bare web view (the floor, static_floor.h).
 //
 //   quorvel_show_bench [--runs N]     N of each (default 7)
-#include "app/components/audio_converter.h"
 #include "app/components/transcribe.h"
-#include "app/file_saver.h"
+#include "bench/show/scripted_workspace.h"
 #include "bench/show/static_floor.h"
 #include "bench/support/paired_runs.h"
 #include "bench/support/web_view_main.h"
 #include "bench/support/web_view_timing.h"
-#include "bench/transcript_fixture.h"
-#include "core/application_files.h"
-#include "core/qt_audio_playback_service.h"
-#include "core/qt_audio_recorder_service.h"
-#include "core/whisper_local_service.h"
-#include "platform/device/clipboard.h"
-#include "platform/host/service_collection.h"
 #include "platform/ui/browser_file.h"
 #include "platform/ui/html_serializer.h"
 #include "platform/ui/ui_event.h"
 #include "platform/ui/web_view_host.h"
-#include "support/fake_speech_engine.h"
 #include "support/ui/memory_file.h"
-#include "support/wav_fixture.h"
 
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTimer>
 
-
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <optional>
 #include <stdexcept>
 
 namespace quorvel {
 namespace {
 
 using bench::Clock;
-using components::pages::AudioConverter;
 using components::pages::Transcribe;
 
 constexpr int SegmentCount = 3000;
@@ -81,43 +65,13 @@ struct Row {
 constexpr int ViewWidth = 1280, ViewHeight = 800;
 
 int Measure(int runs) {
-    QTemporaryDir root;
-    if (!root.isValid()) throw std::runtime_error("cannot create a temporary folder");
-    const platform::FileSystem fileSystem(root.filePath("cache"), root.filePath("package"));
-    QDir().mkpath(ApplicationCacheFolder(fileSystem));
-    // The scripted engine loads anything: the file only has to be there.
-    QFile model(ApplicationModelPath(fileSystem));
-    if (!model.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot create the model file");
-    model.close();
-    const auto audioPath = root.filePath("speech.wav");
-    test::WavFixture().Samples(std::vector<qint32>(2 * 16000, 0)).WriteTo(audioPath);
-    QFile audio(audioPath);
+    bench::ScriptedWorkspace workspace(SegmentCount, Duration, std::vector<qint32>(2 * 16000, 0));
+    QFile audio(workspace.AudioPath());
     if (!audio.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read the audio file");
     const auto audioBytes = audio.readAll();
 
-    std::atomic<Clock::rep> recognised{0};
-    auto engine = std::make_shared<test::FakeSpeechEngine>();
-    engine->script = [segments = bench::MakeEngineSegments(SegmentCount, Duration), &recognised](test::FakeRecognition& run) {
-        run.Emit(segments);
-        recognised = Clock::now().time_since_epoch().count();
-        return 0;
-    };
-    platform::ServiceCollection services;
-    services.AddSingleton<WhisperLocalService>(
-        [&](platform::ServiceProvider&) { return std::make_shared<WhisperLocalService>(fileSystem, engine); });
-    services.AddSingleton<CacheFileLedger>(
-        std::make_shared<CacheFileLedger>(CacheFileLedgerFolder(fileSystem), fileSystem.CacheDirectory()));
-    services.AddSingleton<IAudioRecorderService, QtAudioRecorderService, CacheFileLedger>();
-    services.AddSingleton<IAudioPlaybackService, QtAudioPlaybackService>();
-    services.AddSingleton<platform::IFileSaver>(std::make_shared<FileSaver>());
-    services.AddSingleton<platform::Clipboard>(
-        std::shared_ptr<platform::Clipboard>(std::shared_ptr<void>(), &platform::Clipboard::Default()));
-    services.AddSingleton<platform::FileSystem>(std::make_shared<platform::FileSystem>(fileSystem));
-    services.AddSingleton<AudioConverter>(std::make_shared<AudioConverter>());
-    const auto provider = services.BuildServiceProvider();
-
     platform::WebViewHost view;
-    const platform::PageServices pageServices{*provider, view.Navigation(), view.Js()};
+    const platform::PageServices pageServices{workspace.Provider(), view.Navigation(), view.Js()};
     auto page = std::make_shared<Transcribe>(pageServices);
     bench::InjectPageProbes(view);
     bench::RenderClock clock(view, QStringLiteral("pageProbes.nextFrame"));
@@ -134,7 +88,7 @@ int Measure(int runs) {
     Row done, editor;
     for (int run = 0; run < runs; ++run) {
         // The transcript appears: a new import whose recognition ends at once.
-        recognised = 0;
+        workspace.ResetRecognised();
         clock.Start(Clock::now());
         platform::UiEvent change;
         change.Type = QStringLiteral("change");
@@ -142,9 +96,9 @@ int Measure(int runs) {
         // From the second run on, the unsaved transcript is discarded first.
         QTimer::singleShot(0, [&] { page->ResolveUnsavedConfirmation(true); });
         bench::Await(page->OnInputFileChange(change));
-        if (!recognised) throw std::runtime_error("the import did not reach the recognition");
+        if (!workspace.Recognised()) throw std::runtime_error("the import did not reach the recognition");
         page->StateHasChanged();
-        clock.SetStart(Clock::time_point(Clock::duration(recognised.load())));
+        clock.SetStart(Clock::time_point(Clock::duration(workspace.Recognised())));
         bench::SpinUntil([&] { return clock.Settled(); });
         if (!page->HasTranscription()) throw std::runtime_error("no transcript on the page");
         done.Add(clock, floorMs());
