@@ -9,17 +9,12 @@
 //   quorvel_memory_bench [--runs N]   N transcriptions (default 20)
 // `cmake --build --preset release --target run_memory_bench` makes the
 // model and the speech first.
-#include "app/components/audio_converter.h"
 #include "app/components/transcribe.h"
-#include "app/file_saver.h"
+#include "bench/show/scripted_workspace.h"
 #include "bench/support/web_view_main.h"
 #include "bench/support/web_view_timing.h"
 #include "core/application_files.h"
-#include "core/cache_file_ledger.h"
-#include "core/qt_audio_playback_service.h"
-#include "core/qt_audio_recorder_service.h"
 #include "core/whisper_local_service.h"
-#include "platform/device/clipboard.h"
 #include "platform/host/service_collection.h"
 #include "platform/ui/ui_event.h"
 #include "platform/ui/web_view_host.h"
@@ -38,7 +33,6 @@
 namespace quorvel {
 namespace {
 
-using components::pages::AudioConverter;
 using components::pages::Transcribe;
 
 constexpr int Idle = 1500;  // ms the page is left alone before memory is read
@@ -81,15 +75,7 @@ int Measure(int runs) {
     platform::ServiceCollection services;
     services.AddSingleton<WhisperLocalService>(
         [&](platform::ServiceProvider&) { return std::make_shared<WhisperLocalService>(fileSystem); });
-    services.AddSingleton<CacheFileLedger>(
-        std::make_shared<CacheFileLedger>(CacheFileLedgerFolder(fileSystem), fileSystem.CacheDirectory()));
-    services.AddSingleton<IAudioRecorderService, QtAudioRecorderService, CacheFileLedger>();
-    services.AddSingleton<IAudioPlaybackService, QtAudioPlaybackService>();
-    services.AddSingleton<platform::IFileSaver>(std::make_shared<FileSaver>());
-    services.AddSingleton<platform::Clipboard>(
-        std::shared_ptr<platform::Clipboard>(std::shared_ptr<void>(), &platform::Clipboard::Default()));
-    services.AddSingleton<platform::FileSystem>(std::make_shared<platform::FileSystem>(fileSystem));
-    services.AddSingleton<AudioConverter>(std::make_shared<AudioConverter>());
+    bench::AddWorkspaceServices(services, fileSystem);
     const auto provider = services.BuildServiceProvider();
     // The model loads when the service is first asked for, as in the application.
     provider->GetRequiredService<WhisperLocalService>();

@@ -18,6 +18,18 @@
 
 namespace quorvel::bench {
 
+void AddWorkspaceServices(platform::ServiceCollection& services, const platform::FileSystem& fileSystem) {
+    services.AddSingleton<CacheFileLedger>(
+        std::make_shared<CacheFileLedger>(CacheFileLedgerFolder(fileSystem), fileSystem.CacheDirectory()));
+    services.AddSingleton<IAudioRecorderService, QtAudioRecorderService, CacheFileLedger>();
+    services.AddSingleton<IAudioPlaybackService, QtAudioPlaybackService>();
+    services.AddSingleton<platform::IFileSaver>(std::make_shared<FileSaver>());
+    services.AddSingleton<platform::Clipboard>(
+        std::shared_ptr<platform::Clipboard>(std::shared_ptr<void>(), &platform::Clipboard::Default()));
+    services.AddSingleton<platform::FileSystem>(std::make_shared<platform::FileSystem>(fileSystem));
+    services.AddSingleton<components::pages::AudioConverter>(std::make_shared<components::pages::AudioConverter>());
+}
+
 ScriptedWorkspace::ScriptedWorkspace(int segments, TimeSpan duration, const std::vector<qint32>& audio) {
     if (!root_.isValid()) throw std::runtime_error("cannot create a temporary folder");
     const platform::FileSystem fileSystem(root_.filePath("cache"), root_.filePath("package"));
@@ -37,15 +49,7 @@ ScriptedWorkspace::ScriptedWorkspace(int segments, TimeSpan duration, const std:
     platform::ServiceCollection services;
     services.AddSingleton<WhisperLocalService>(
         [fileSystem, engine](platform::ServiceProvider&) { return std::make_shared<WhisperLocalService>(fileSystem, engine); });
-    services.AddSingleton<CacheFileLedger>(
-        std::make_shared<CacheFileLedger>(CacheFileLedgerFolder(fileSystem), fileSystem.CacheDirectory()));
-    services.AddSingleton<IAudioRecorderService, QtAudioRecorderService, CacheFileLedger>();
-    services.AddSingleton<IAudioPlaybackService, QtAudioPlaybackService>();
-    services.AddSingleton<platform::IFileSaver>(std::make_shared<FileSaver>());
-    services.AddSingleton<platform::Clipboard>(
-        std::shared_ptr<platform::Clipboard>(std::shared_ptr<void>(), &platform::Clipboard::Default()));
-    services.AddSingleton<platform::FileSystem>(std::make_shared<platform::FileSystem>(fileSystem));
-    services.AddSingleton<components::pages::AudioConverter>(std::make_shared<components::pages::AudioConverter>());
+    AddWorkspaceServices(services, fileSystem);
     provider_ = services.BuildServiceProvider();
 }
 

@@ -3,6 +3,7 @@
 // recorder, import copy, converter), with a scripted speech engine that
 // hands out a long transcript's segments at once, in a temporary folder.
 #include "core/time_span.h"
+#include "platform/device/file_system.h"
 #include "platform/host/service_collection.h"
 
 #include <QTemporaryDir>
@@ -13,6 +14,9 @@
 #include <vector>
 
 namespace quorvel::bench {
+
+// Everything the workspace page asks for but the speech service.
+void AddWorkspaceServices(platform::ServiceCollection& services, const platform::FileSystem& fileSystem);
 
 class ScriptedWorkspace {
 public:
