@@ -44,7 +44,6 @@ try {
     'org.freedesktop.DBus.Properties.Set', 'string:org.a11y.Status', 'string:IsEnabled', 'variant:boolean:true'], { env });
   app = await launchToWorkspace(appBinary, { model: sparseModel(scratch), env: { QT_QPA_PLATFORM: 'xcb', DISPLAY: x.display, ...bus.env } });
   // Debian's Python, whose packages hold the AT-SPI bindings (python3-pyatspi).
-  // Debian's Python, whose packages hold the AT-SPI bindings (python3-pyatspi).
   const tree = () => JSON.parse(execFileSync('/usr/bin/python3', [treeScript, 'Quorvel'], { env, encoding: 'utf8', timeout: 60000 }));
   const named = (nodes, role, name) => nodes.find((n) => n.role === role && n.name === name);
   let top = null;
