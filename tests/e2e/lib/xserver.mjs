@@ -7,6 +7,8 @@ import { execFile, execFileSync, spawn } from 'node:child_process';
 import { promisify } from 'node:util';
 
 const run = promisify(execFile);
+// A helper that hangs (X server starved) fails its step instead of the whole test's time.
+const helperTimeoutMs = 30000;
 
 // An RGB image; pixel(x, y) gives [r, g, b].
 export class Image {
@@ -42,7 +44,7 @@ export async function startXServer({ width = 1280, height = 800 } = {}) {
     display,
     async screenshot(x, y, w, h) {
       const { stdout } = await run('ffmpeg', [...grabArgs(x, y, w, h), '-i', `${display}.0+${x},${y}`, '-frames:v', '1',
-        '-f', 'rawvideo', '-pix_fmt', 'rgb24', 'pipe:1'], { encoding: 'buffer', maxBuffer: w * h * 3 + 1024, env });
+        '-f', 'rawvideo', '-pix_fmt', 'rgb24', 'pipe:1'], { encoding: 'buffer', maxBuffer: w * h * 3 + 1024, env, timeout: helperTimeoutMs });
       return new Image(w, h, stdout);
     },
     // Calls onFrame(image) for every frame of the area until stop() is called.
@@ -70,10 +72,10 @@ export async function startXServer({ width = 1280, height = 800 } = {}) {
       };
     },
     xdotool(...args) {
-      return execFileSync('xdotool', args, { env, encoding: 'utf8' });
+      return execFileSync('xdotool', args, { env, encoding: 'utf8', timeout: helperTimeoutMs });
     },
     xprop(...args) {
-      return execFileSync('xprop', args, { env, encoding: 'utf8', maxBuffer: 16 << 20 });
+      return execFileSync('xprop', args, { env, encoding: 'utf8', maxBuffer: 16 << 20, timeout: helperTimeoutMs });
     },
     async close() {
       server.kill('SIGTERM');
