@@ -18,7 +18,6 @@
 #include "platform/audio/audio_session.h"
 #include "support/event_loop.h"
 #include "support/null_sink_monitor.h"
-#include "support/wav_fixture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -27,7 +26,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
@@ -41,17 +39,10 @@ constexpr int ToneSeconds = 10;
 // How long each start plays while its position is compared with the audio.
 constexpr qint64 ComparedMs = 800;
 
-void WriteTone(const QString& path) {
-    std::vector<qint32> samples(ToneSeconds * 16000);
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<qint32>(8192 * std::sin(static_cast<double>(i) * 2 * M_PI * 440 / 16000));
-    test::WavFixture().Samples(samples).WriteTo(path);
-}
-
 class PlaybackBench {
 public:
     PlaybackBench() {
-        WriteTone(path_);
+        test::WriteToneWav(path_, ToneSeconds);
         test::wait(player_.LoadAsync(path_));
     }
     ~PlaybackBench() { test::wait(player_.UnloadAsync()); }

@@ -6,13 +6,11 @@
 #include "platform/audio/audio_session.h"
 #include "support/event_loop.h"
 #include "support/null_sink_monitor.h"
-#include "support/wav_fixture.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <stdexcept>
 
 namespace quorvel {
@@ -22,14 +20,6 @@ using namespace std::chrono_literals;
 
 constexpr int Cycles = 30;
 constexpr int ToneSeconds = 10;
-
-// A quarter-scale 440 Hz tone, 16 kHz mono.
-void WriteTone(const QString& path) {
-    std::vector<qint32> samples(ToneSeconds * 16000);
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<qint32>(8192 * std::sin(static_cast<double>(i) * 2 * M_PI * 440 / 16000));
-    test::WavFixture().Samples(samples).WriteTo(path);
-}
 
 bool SpinUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     try {
@@ -43,7 +33,7 @@ bool SpinUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 class PlaybackCyclesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        WriteTone(path);
+        test::WriteToneWav(path, ToneSeconds);
         test::wait(player.LoadAsync(path));
     }
     void TearDown() override { test::wait(player.UnloadAsync()); }
