@@ -44,6 +44,14 @@ async function until(what, check, timeoutMs) {
   }
 }
 
+// A call whose answer was lost with the connection: the application ended
+// or dropped it before it answered.
+export class ConnectionClosed extends Error {}
+
+// No protocol call may take longer: one the application never answers
+// fails, naming its method, instead of holding the test until its time-out.
+const callTimeoutMs = 30000;
+
 export class Page {
   constructor(socket) {
     this.socket = socket;
@@ -53,17 +61,37 @@ export class Page {
       const message = JSON.parse(data.toString());
       const waiter = message.id !== undefined && this.pending.get(message.id);
       if (!waiter) return;
-      this.pending.delete(message.id);
+      this.settle(message.id);
       if (message.error) waiter.reject(new Error(`${waiter.method}: ${message.error.message}`));
       else waiter.resolve(message.result);
     });
+    // An answer lost with the connection never comes.
+    socket.on('close', (code) => {
+      for (const [id, waiter] of this.pending) {
+        this.settle(id);
+        waiter.reject(new ConnectionClosed(`${waiter.method}: the connection closed (${code}) before the answer`));
+      }
+    });
   }
 
-  send(method, params = {}) {
+  settle(id) {
+    clearTimeout(this.pending.get(id).timer);
+    this.pending.delete(id);
+  }
+
+  send(method, params = {}, timeoutMs = callTimeoutMs) {
     const id = this.nextId++;
     return new Promise((resolve, reject) => {
-      this.pending.set(id, { resolve, reject, method });
-      this.socket.send(JSON.stringify({ id, method, params }));
+      const timer = setTimeout(() => {
+        this.settle(id);
+        reject(new Error(`${method}: no answer within ${timeoutMs} ms`));
+      }, timeoutMs);
+      this.pending.set(id, { resolve, reject, method, timer });
+      this.socket.send(JSON.stringify({ id, method, params }), (error) => {
+        if (!error || !this.pending.has(id)) return;
+        this.settle(id);
+        reject(new ConnectionClosed(`${method}: ${error.message}`));
+      });
     });
   }
 
@@ -175,7 +203,7 @@ async function connectPage(port, exited) {
     const targets = await response.json();
     return targets.find((t) => t.type === 'page' && t.webSocketDebuggerUrl);
   }, 30000);
-  const socket = new WebSocket(target.webSocketDebuggerUrl, { perMessageDeflate: false });
+  const socket = new WebSocket(target.webSocketDebuggerUrl, { perMessageDeflate: false, handshakeTimeout: callTimeoutMs });
   await new Promise((resolve, reject) => { socket.once('open', resolve); socket.once('error', reject); });
   const page = new Page(socket);
   await page.waitFor(`!!document.querySelector('#app[data-quorvel-ready]')`, 30000);
