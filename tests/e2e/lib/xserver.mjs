@@ -7,7 +7,9 @@ import { execFile, execFileSync, spawn } from 'node:child_process';
 import { promisify } from 'node:util';
 
 const run = promisify(execFile);
-// A helper that hangs (X server starved) fails its step instead of the whole test's time.
+// A helper that hangs (X server starved) fails its step instead of the whole
+// test's time. It is killed outright: ffmpeg, asked to stop, first waits for
+// the frame it is reading.
 const helperTimeoutMs = 30000;
 
 // An RGB image; pixel(x, y) gives [r, g, b].
@@ -44,7 +46,7 @@ export async function startXServer({ width = 1280, height = 800 } = {}) {
     display,
     async screenshot(x, y, w, h) {
       const { stdout } = await run('ffmpeg', [...grabArgs(x, y, w, h), '-i', `${display}.0+${x},${y}`, '-frames:v', '1',
-        '-f', 'rawvideo', '-pix_fmt', 'rgb24', 'pipe:1'], { encoding: 'buffer', maxBuffer: w * h * 3 + 1024, env, timeout: helperTimeoutMs });
+        '-f', 'rawvideo', '-pix_fmt', 'rgb24', 'pipe:1'], { encoding: 'buffer', maxBuffer: w * h * 3 + 1024, env, timeout: helperTimeoutMs, killSignal: 'SIGKILL' });
       return new Image(w, h, stdout);
     },
     // Calls onFrame(image) for every frame of the area until stop() is called.
@@ -78,8 +80,11 @@ export async function startXServer({ width = 1280, height = 800 } = {}) {
       return execFileSync('xprop', args, { env, encoding: 'utf8', maxBuffer: 16 << 20, timeout: helperTimeoutMs });
     },
     async close() {
+      const exited = new Promise((resolve) => (server.exitCode !== null ? resolve() : server.once('exit', resolve)));
       server.kill('SIGTERM');
-      await new Promise((resolve) => (server.exitCode !== null ? resolve() : server.once('exit', resolve)));
+      const timer = setTimeout(() => server.kill('SIGKILL'), helperTimeoutMs);
+      await exited;
+      clearTimeout(timer);
     },
   };
 }
