@@ -16,8 +16,9 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { isolatedHome, launch, rendererPids } from './lib/cdp.mjs';
+import { ConnectionClosed, isolatedHome, launch, rendererPids } from './lib/cdp.mjs';
 import { launchToWorkspace, placeModel, sparseModel, startReleaseService } from './lib/quorvel.mjs';
+import { processDump } from './lib/process_dump.mjs';
 import { Image, startXServer } from './lib/xserver.mjs';
 
 const [appBinary, caseName, modelFile, speechFile] = process.argv.slice(2);
@@ -450,21 +451,29 @@ const cases = {
 
 // An edited transcript and Ctrl+Q: the question comes, and keeping the
 // transcript keeps the edit and the application; Ctrl+Q again and discarding
-// quits.
+// quits. Every wait is bounded; a failure names its step and shows what the
+// application's threads were doing.
 cases['unsaved-quit'] = async () => {
   await withXServer(async (x) => {
-    const env = { QT_QPA_PLATFORM: 'xcb', DISPLAY: x.display, OMP_WAIT_POLICY: 'PASSIVE' };
+    const env = { QT_QPA_PLATFORM: 'xcb', DISPLAY: x.display, OMP_WAIT_POLICY: 'PASSIVE', QT_LOGGING_RULES: 'quorvel.*.debug=true' };
     const app = await launchToWorkspace(appBinary, { model: modelFile, env });
+    let step;
     try {
       const { page } = app;
+      step = 'the file input wired';
       await page.waitFor(`document.body.hasAttribute('data-drop-zone-wired')`, 30000);
+      step = 'the speech file picked';
       await page.setFiles('#workspace-file-input', [resolve(speechFile)]);
+      step = 'the transcription';
       await page.waitFor(`/^Transcription (finished|failed)/.test(document.querySelector('.status-text')?.textContent)`, 180000);
       assert.equal(await page.text('.status-text'), 'Transcription finished.');
+      step = 'the segment editor opened';
       await page.click('button.editor-toggle');
       const area = '#segment-row-0 textarea';
       await page.waitFor(`!!document.querySelector('${area}')`);
+      step = 'the editor on screen';
       await pageOnScreen(x);
+      step = 'the edit typed';
       // Typed on the X server's keyboard into the window, the text box holding the focus.
       focusPage(x);
       await page.evaluate(`(() => { const a = document.querySelector('${area}'); a.focus();
@@ -477,8 +486,10 @@ cases['unsaved-quit'] = async () => {
 
       const question = 'The transcript has unsaved changes. Quit and discard it?';
       const asked = `document.querySelector('#unsaved-message')?.textContent === ${JSON.stringify(question)}`;
+      step = 'the first question';
       x.xdotool('key', 'ctrl+q');
       await page.waitFor(asked, 10000);
+      step = 'keeping the transcript';
       await page.click('button.dialog-keep');
       await page.waitFor(`!document.querySelector('.dialog-backdrop')`);
       await sleep(500);
@@ -486,11 +497,20 @@ cases['unsaved-quit'] = async () => {
       assert.equal(await page.evaluate(`document.querySelector('${area}').value`), edited);
       assert.equal(await page.text('.transcript-status'), 'Unsaved changes');
 
+      step = 'the second question';
       x.xdotool('key', 'ctrl+q');
       await page.waitFor(asked, 10000);
-      await page.click('button.dialog-discard');
+      step = 'discarding';
+      // The click quits: the application may be gone before it answers it.
+      await page.click('button.dialog-discard').catch((error) => {
+        if (!(error instanceof ConnectionClosed)) throw error;
+        console.log(`the application ended before it answered the click (${error.message})`);
+      });
+      step = 'the quit';
       assert.deepEqual(await until('the application to quit', () => app.exited(), 20000), { code: 0, signal: null });
     } catch (error) {
+      error.message = `at ${step}: ${error.message}`;
+      if (!app.exited()) error.message += `\n${processDump(app.child.pid)}`;
       error.message += `\n--- application output ---\n${app.output()}`;
       throw error;
     } finally {
