@@ -396,6 +396,26 @@ const cases = {
       await page.waitFor(`(() => { const r = document.getElementById('segment-row-${last}').getBoundingClientRect();
         return r.height > 150; })()`, 5000);
       assert.ok(await rowInView(page, last), 'the tall highlighted row was scrolled wholly into view');
+
+      // The shown text of a long transcript comes in pieces, and those out of
+      // sight are not laid out: the page still holds the whole text, and
+      // selecting it selects all of it, with no line added between pieces.
+      const long = 'Words enough to fill the shown text with line after line. '.repeat(30).trim();
+      for (let row = 3; row < 8; ++row) {
+        await page.evaluate(`(() => { const a = document.querySelector('#segment-row-${row} textarea'); a.focus(); a.select(); })()`);
+        await page.send('Input.insertText', { text: long });
+        await page.evaluate(`document.activeElement.blur()`);
+      }
+      await page.click('button.editor-toggle');
+      await page.waitFor(`!!document.querySelector('.transcript-text')`);
+      const shown = await page.evaluate(`(() => {
+        const text = document.querySelector('.transcript-text');
+        getSelection().selectAllChildren(text);
+        return { pieces: text.children.length, whole: text.textContent, selected: getSelection().toString() };
+      })()`);
+      assert.ok(shown.pieces > 1, `${shown.pieces} pieces`);
+      assert.equal(shown.whole.split(long).length - 1, 5, 'every long segment is in the shown text');
+      assert.equal(shown.selected, shown.whole);
     });
   },
 };
