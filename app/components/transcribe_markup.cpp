@@ -273,9 +273,11 @@ void Transcribe::RenderTranscriptBody(HtmlBuilder& html) {
 }
 
 void Transcribe::RenderTranscriptText(HtmlBuilder& html) {
+    // Pieces are not of the editor's blocks' kind: the rows of the editor,
+    // when it opens, come as new blocks instead of one by one into pieces.
     html.Open("div").Attr("class", "transcript-text");
     for (const auto& piece : CutTranscriptText(TranscriptionText(), TranscriptPieceLength))
-        html.Open("div").Attr("class", "transcript-piece").Attr("style", PieceStyle(piece.Lines)).Text(piece.Text).Close();
+        html.Open("span").Attr("class", "transcript-piece").Attr("style", PieceStyle(piece.Lines)).Text(piece.Text).Close();
     html.Close();
 }
 

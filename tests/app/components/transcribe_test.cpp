@@ -107,7 +107,7 @@ TEST_F(TranscribeTest, ALongTranscriptIsShownInPiecesThatMakeUpItsText) {
     Show();
     ImportTranscript();
     const auto expectPieces = [&](const char* format) {
-        const auto pieces = ui_.FindAll(QStringLiteral("div.transcript-piece"));
+        const auto pieces = ui_.FindAll(QStringLiteral(".transcript-piece"));
         EXPECT_GT(pieces.size(), 1u) << format;
         for (const auto& piece : pieces)
             EXPECT_TRUE(piece.Attribute("style").value_or(QString()).startsWith("--lines: ")) << format;
