@@ -91,8 +91,10 @@
         const menu = node.matches('[role="menu"]') ? node : node.querySelector('[role="menu"]');
         if (menu) focusMenu(menu);
       }
+      // Most removals happen with no dialog about: look no further for them
+      // (a page of thousands of nodes is searched for the open dialog).
       for (const node of record.removedNodes) {
-        if (node.nodeType !== Node.ELEMENT_NODE || openModal() || !focusBeforeModal) continue;
+        if (!focusBeforeModal || node.nodeType !== Node.ELEMENT_NODE || openModal()) continue;
         if (node.matches('[aria-modal="true"]') || node.querySelector('[aria-modal="true"]')) {
           const previous = focusBeforeModal;
           focusBeforeModal = null;

@@ -112,6 +112,7 @@ private:
     void RenderToolbar(platform::HtmlBuilder& html);
     void RenderPlayer(platform::HtmlBuilder& html);
     void RenderTranscriptBody(platform::HtmlBuilder& html);
+    void RenderTranscriptText(platform::HtmlBuilder& html);
     void RenderSegmentEditor(platform::HtmlBuilder& html);
     void RenderBusyOverlay(platform::HtmlBuilder& html);
     void RenderUnsavedDialog(platform::HtmlBuilder& html);

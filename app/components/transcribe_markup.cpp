@@ -5,6 +5,7 @@
 #include "app/components/playback_time.h"
 #include "app/components/spinner_markup.h"
 #include "app/components/transcribe_texts.h"
+#include "app/components/transcript_pieces.h"
 #include "platform/ui/binding.h"
 #include "platform/ui/html_builder.h"
 #include "platform/ui/ui_event.h"
@@ -32,6 +33,12 @@ constexpr int SegmentRowsPerBlock = 50;
 
 // The block's row count, for the style sheet's estimate of its height.
 QString BlockStyle(int rows) { return QStringLiteral("--rows: %1").arg(rows); }
+
+// The shown transcript comes in pieces, and the style sheet skips the pieces
+// out of sight; a piece is a few screens of text.
+constexpr qsizetype TranscriptPieceLength = 4000;
+
+QString PieceStyle(int lines) { return QStringLiteral("--lines: %1").arg(lines); }
 
 // A progress bar's accessible values, 0 to 100.
 HtmlBuilder& ProgressValues(HtmlBuilder& html, int percent) {
@@ -258,10 +265,19 @@ void Transcribe::RenderTranscriptBody(HtmlBuilder& html) {
         if (segmentEditorOpen_ && document_)
             RenderSegmentEditor(html);
         else
-            html.Open("div").Attr("class", "transcript-text").Text(TranscriptionText()).Close();
+            RenderTranscriptText(html);
         html.Close();
     }
     if (isTranscribing_) RenderBusyOverlay(html);
+    html.Close();
+}
+
+void Transcribe::RenderTranscriptText(HtmlBuilder& html) {
+    // Pieces are not of the editor's blocks' kind: the rows of the editor,
+    // when it opens, come as new blocks instead of one by one into pieces.
+    html.Open("div").Attr("class", "transcript-text");
+    for (const auto& piece : CutTranscriptText(TranscriptionText(), TranscriptPieceLength))
+        html.Open("span").Attr("class", "transcript-piece").Attr("style", PieceStyle(piece.Lines)).Text(piece.Text).Close();
     html.Close();
 }
 

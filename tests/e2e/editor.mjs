@@ -396,6 +396,38 @@ const cases = {
       await page.waitFor(`(() => { const r = document.getElementById('segment-row-${last}').getBoundingClientRect();
         return r.height > 150; })()`, 5000);
       assert.ok(await rowInView(page, last), 'the tall highlighted row was scrolled wholly into view');
+
+      // The shown text of a long transcript comes in pieces, and those out of
+      // sight are not laid out: the page still holds the whole text, and
+      // selecting it selects all of it, with no line added between pieces.
+      const long = (row) => `Row ${row} has words enough to fill the shown text with line after line. `.repeat(30).trim();
+      for (let row = 3; row < 8; ++row) {
+        await page.evaluate(`(() => { const a = document.querySelector('#segment-row-${row} textarea'); a.focus(); a.select(); })()`);
+        await page.send('Input.insertText', { text: long(row) });
+        await page.evaluate(`document.activeElement.blur()`);
+      }
+      await page.click('button.editor-toggle');
+      await page.waitFor(`!!document.querySelector('.transcript-text')`);
+      // Back at the top, with frames drawn since: the last piece is skipped.
+      await page.evaluate(`document.querySelector('.transcript-content').scrollTop = 0`);
+      await page.evaluate(`new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))`);
+      const shown = await page.evaluate(`(() => {
+        const text = document.querySelector('.transcript-text');
+        const last = text.lastElementChild;
+        const bottom = document.querySelector('.transcript-content').getBoundingClientRect().bottom;
+        getSelection().selectAllChildren(text);
+        return { pieces: text.children.length, lastOutOfSight: last.getBoundingClientRect().top > bottom,
+                 lastHolds: last.textContent.includes('Row 7 has words'),
+                 whole: text.textContent, selected: getSelection().toString() };
+      })()`);
+      assert.ok(shown.pieces > 1 && shown.lastOutOfSight && shown.lastHolds, JSON.stringify({ ...shown, whole: undefined, selected: undefined }));
+      for (let row = 3; row < 8; ++row) assert.ok(shown.whole.includes(long(row)), `row ${row} is in the shown text`);
+      assert.equal(shown.selected, shown.whole);
+      // A screen reader reads the text out of sight too.
+      await page.send('Accessibility.enable');
+      const { nodes } = await page.send('Accessibility.getFullAXTree');
+      assert.ok(nodes.some((node) => node.role?.value === 'StaticText' && String(node.name?.value).includes('Row 7 has words')),
+        'the last piece is in the accessibility tree');
     });
   },
 };

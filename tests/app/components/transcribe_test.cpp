@@ -94,6 +94,32 @@ TEST_F(TranscribeTest, TheFormatOptionsReformatAndMarkTheTranscriptUnsaved) {
     EXPECT_THAT(ui_.Find(QStringLiteral(".transcript-text")).Text().toStdString(), HasSubstr("\n"));
 }
 
+// A long transcript is shown in pieces that the style sheet can skip while
+// out of sight; together they are the formatted text, in every format.
+TEST_F(TranscribeTest, ALongTranscriptIsShownInPiecesThatMakeUpItsText) {
+    fakes_.engine->script = [](test::FakeRecognition& run) {
+        std::vector<EngineSegment> segments;
+        for (int i = 0; i < 400; ++i)
+            segments.push_back({" Segment " + std::to_string(i) + " says a few words, then ends.", i * 100, i * 100 + 90});
+        run.Emit(segments);
+        return 0;
+    };
+    Show();
+    ImportTranscript();
+    const auto expectPieces = [&](const char* format) {
+        const auto pieces = ui_.FindAll(QStringLiteral(".transcript-piece"));
+        EXPECT_GT(pieces.size(), 1u) << format;
+        for (const auto& piece : pieces)
+            EXPECT_TRUE(piece.Attribute("style").value_or(QString()).startsWith("--lines: ")) << format;
+        EXPECT_EQ(ui_.Find(QStringLiteral(".transcript-text")).Text(), page_->TranscriptionText()) << format;
+    };
+    expectPieces("paragraphs");
+    ui_.ChangeChecked(ui_.Find(QStringLiteral("input.timestamps-option")), true);
+    expectPieces("paragraphs and times");
+    ui_.ChangeChecked(ui_.Find(QStringLiteral("input.paragraphs-option")), false);
+    expectPieces("lines and times");
+}
+
 TEST_F(TranscribeTest, ATranscriptWithoutSegmentsCountsAsNoTranscript) {
     fakes_.engine->script = [](test::FakeRecognition&) { return 0; };
     Show();
