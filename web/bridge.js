@@ -29,8 +29,19 @@
     else element.setAttribute(name, value);
   }
 
+  // A value the page draws goes in as the control's default value, which the
+  // control shows for as long as the user has not changed it. Writing the
+  // value property instead marks the control as changed: Chromium then saves
+  // the page's form state, the text of every such control, about once a
+  // second while values keep changing (the slider at every playback tick).
   function setValue(element, value) {
-    if (element.value !== value) element.value = value;
+    if (element.value === value) return;
+    if ('defaultValue' in element) {
+      element.defaultValue = value;
+      if (element.value === value) return;
+    }
+    // The user changed it, or the control adjusts the value (a slider's step).
+    element.value = value;
   }
 
   function build(spec, namespace) {

@@ -241,7 +241,7 @@ void Transcribe::RenderPlayer(HtmlBuilder& html) {
     html.Open("span").Attr("class", "player-time").Text(FormatPlaybackTime(playbackPosition_)).Close();
     const QString position = FormatSliderSeconds(playbackPosition_);
     html.Open("input").Attr("type", "range").Attr("class", "player-slider").Attr("min", "0")
-        .Attr("max", PlaybackDurationSeconds()).Attr("step", "0.1").Attr("aria-label", "Playback position")
+        .Attr("max", PlaybackDurationSeconds()).Attr("step", "any").Attr("aria-label", "Playback position")
         .Value(position)
         .OnInput([this](const platform::UiEvent& event) { return SeekAudioAsync(event); })
         .Close();

@@ -166,6 +166,26 @@ const cases = {
 
       await page.click('button.play-button');
       await page.waitFor(`!!document.querySelector('.segment-time.playing')`, 10000);
+      // The ticks move the slider and the shown time together, and what they
+      // draw leaves the controls unchanged as far as the user goes: each still
+      // shows its default value (else Chromium saves every text box's text
+      // about once a second while the audio plays).
+      const shown = new Set();
+      for (const started = Date.now(); shown.size < 3;) {
+        assert.ok(Date.now() - started < 10000, `the shown time did not move on: ${[...shown]}`);
+        const [time, seconds, unchanged] = await page.evaluate(`[
+          document.querySelector('.player-time').textContent,
+          Math.floor(Number(document.querySelector('.player-slider').value)),
+          [...document.querySelectorAll('.segment-text, .player-slider')].every((control) => {
+            const copy = control.cloneNode();
+            copy.defaultValue = control.type === 'range' ? '0' : 'probe';
+            return copy.value === copy.defaultValue;
+          })]`);
+        assert.equal(time, `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`);
+        assert.ok(unchanged, 'a control drawn by the page counts as changed by the user');
+        shown.add(time);
+        await sleep(100);
+      }
       const area = '#segment-row-1 textarea';
       const original = await page.evaluate(`document.querySelector('${area}').value`);
       await page.evaluate(`(() => { const a = document.querySelector('${area}'); a.focus();

@@ -50,6 +50,32 @@ const cases = {
     await page.waitForText('#prompt-echo', 'abcXdef');
   },
 
+  // What the page draws into a text box is the box's default value: a box
+  // the user never changed does not count as changed, so Chromium has no
+  // form state of its own to save for it. A box the user changed still
+  // shows a value the page draws later.
+  async values(page) {
+    const boxes = `[...document.querySelectorAll('#prompt, #notes')]`;
+    const followsDefault = `((box) => { const copy = box.cloneNode(); copy.defaultValue = 'probe'; return copy.value === 'probe'; })`;
+    const state = () => page.evaluate(`${boxes}.map((box) => [box.value, ${followsDefault}(box)])`);
+    await page.click('#fill-form');
+    await page.waitForText('#prompt-echo', 'prompt from the page');
+    assert.deepEqual(await state(), [['prompt from the page', true], ['notes from the page', true]]);
+
+    for (const box of ['#prompt', '#notes']) {
+      await page.focus(box);
+      await page.evaluate(`(() => { const box = document.querySelector('${box}'); box.setSelectionRange(box.value.length, box.value.length); })()`);
+      await page.type(' typed');
+    }
+    await page.click('h1');
+    await page.waitForText('#notes-echo', 'notes from the page typed');
+    assert.deepEqual(await state(), [['prompt from the page typed', false], ['notes from the page typed', false]]);
+
+    await page.click('#fill-form');
+    await page.waitForText('#notes-echo', 'notes from the page');
+    assert.deepEqual((await state()).map(([value]) => value), ['prompt from the page', 'notes from the page']);
+  },
+
   async events(page) {
     await page.click('#clicker span');
     await page.click('#clicker');

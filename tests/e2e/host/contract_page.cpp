@@ -67,6 +67,11 @@ void ContractPage::RenderForm(HtmlBuilder& html) {
     BindValue(html, notes_, BindOn::Change);
     html.Close();
     html.Open("p").Attr("id", "notes-echo").Text(notes_).Close();
+    html.Open("button").Attr("id", "fill-form").OnClick([this] {
+        prompt_ = QStringLiteral("prompt from the page");
+        notes_ = QStringLiteral("notes from the page");
+    });
+    html.Text("Fill").Close();
 
     html.Open("input").Attr("id", "flag").Attr("type", "checkbox");
     BindChecked(html, flag_, [this] { ++flagChanges_; });
