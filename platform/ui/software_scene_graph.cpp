@@ -8,16 +8,23 @@
 namespace quorvel::platform {
 namespace {
 
+// Asks the context the application already made for Qt WebEngine when
+// there is one: making another costs about 10 ms under llvmpipe.
 std::optional<QString> OpenGlRenderer() {
-    QOpenGLContext context;
+    QOpenGLContext own;
+    QOpenGLContext* context = QOpenGLContext::globalShareContext();
+    if (!context) {
+        if (!own.create()) return std::nullopt;
+        context = &own;
+    }
     QOffscreenSurface surface;
-    surface.setFormat(context.format());
+    surface.setFormat(context->format());
     surface.create();
-    if (!context.create() || !context.makeCurrent(&surface)) return std::nullopt;
-    const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+    if (!context->makeCurrent(&surface)) return std::nullopt;
+    const auto* name = reinterpret_cast<const char*>(context->functions()->glGetString(GL_RENDERER));
     std::optional<QString> renderer;
     if (name) renderer = QString::fromLatin1(name);
-    context.doneCurrent();
+    context->doneCurrent();
     return renderer;
 }
 
