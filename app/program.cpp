@@ -110,6 +110,7 @@ int Program::Run(int argc, char** argv, const std::function<void(QMainWindow&)>&
     else if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
         qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
     platform::WebViewHost::RegisterScheme();
+    platform::SoftwareSceneGraph sceneGraph(argc, argv);
     QApplication application(argc, argv);
     qCDebug(WindowLog) << "The application object is made.";
     QApplication::setApplicationName(QString::fromUtf8(AppFolderName));
@@ -118,7 +119,7 @@ int Program::Run(int argc, char** argv, const std::function<void(QMainWindow&)>&
     QApplication::setWindowIcon(ApplicationIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("quorvel"));
     ApplyDarkLook();
-    platform::UseSoftwareSceneGraphWithoutGpu();
+    sceneGraph.Choose();
 
     AppDelegate delegate;
     // Declared first, so it goes last: services outlive the window and its pages.
