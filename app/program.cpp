@@ -65,7 +65,7 @@ void ShowOnceDrawn(QMainWindow& window) {
         window.setAttribute(Qt::WA_DontShowOnScreen, false);
         // Lets show() map the window it takes for shown already.
         window.setAttribute(Qt::WA_WState_ExplicitShowHide, false);
-        qCDebug(WindowLog) << "The page drew its first content; the window maps.";
+        qCDebug(WindowLog) << "The window maps.";
         window.show();
     };
     if (auto* page = qobject_cast<MainPage*>(window.centralWidget()))
