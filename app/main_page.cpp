@@ -47,8 +47,8 @@ MainPage::MainPage(platform::ServiceProvider& services, QWidget* parent)
 QCoro::Task<> MainPage::AwaitFirstFrame() {
     const QPointer<MainPage> self(this);
     try {
-        // Sent after the render's patch, so the page draws it first.
-        co_await platform::FrameDrawnAsync(webView_->Js());
+        // Sent after the render's patch, so the page has its content first.
+        co_await platform::FirstContentDrawnAsync(webView_->Js());
     } catch (const platform::JsException&) {
         // The page was reloaded or the view is going: `this` may be, too.
         co_return;

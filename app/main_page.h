@@ -37,7 +37,7 @@ public:
     void DisposeComponents();
 
 signals:
-    // Once, when the first render has been drawn as a frame.
+    // Once, when the web view holds a frame with the first render's content.
     void FirstFrameDrawn();
 
 private:

@@ -42,7 +42,8 @@ void Report(const CacheFileLedger::LeftBehind& left) {
         qCWarning(WorkspaceLog).noquote() << "A recording left by an earlier run is kept at" << path;
 }
 
-Q_LOGGING_CATEGORY(WindowLog, "quorvel.window")
+// Its start-up steps are debug messages, off unless QT_LOGGING_RULES asks.
+Q_LOGGING_CATEGORY(WindowLog, "quorvel.window", QtInfoMsg)
 
 // Longest wait for the first page's frame before the window maps without it.
 constexpr std::chrono::seconds FirstFrameWait{10};
@@ -64,6 +65,7 @@ void ShowOnceDrawn(QMainWindow& window) {
         window.setAttribute(Qt::WA_DontShowOnScreen, false);
         // Lets show() map the window it takes for shown already.
         window.setAttribute(Qt::WA_WState_ExplicitShowHide, false);
+        qCDebug(WindowLog) << "The window maps.";
         window.show();
     };
     if (auto* page = qobject_cast<MainPage*>(window.centralWidget()))
@@ -87,6 +89,7 @@ void Program::Exit(int exitCode) {
 
 int Program::Run(int argc, char** argv, const std::function<void(QMainWindow&)>& onWindowShown,
                  const ServiceOverrides& overrides) {
+    qCDebug(WindowLog) << "The process runs.";
     // Chromium refuses to start as root with its sandbox; the web view only
     // ever shows the packaged page, and every other request is blocked.
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
@@ -107,14 +110,16 @@ int Program::Run(int argc, char** argv, const std::function<void(QMainWindow&)>&
     else if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
         qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
     platform::WebViewHost::RegisterScheme();
+    platform::SoftwareSceneGraph sceneGraph(argc, argv);
     QApplication application(argc, argv);
+    qCDebug(WindowLog) << "The application object is made.";
     QApplication::setApplicationName(QString::fromUtf8(AppFolderName));
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
     // The installed desktop entry (app/desktop) names the same icon.
     QApplication::setWindowIcon(ApplicationIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("quorvel"));
     ApplyDarkLook();
-    platform::UseSoftwareSceneGraphWithoutGpu();
+    sceneGraph.Choose();
 
     AppDelegate delegate;
     // Declared first, so it goes last: services outlive the window and its pages.
@@ -125,6 +130,7 @@ int Program::Run(int argc, char** argv, const std::function<void(QMainWindow&)>&
     Report(ledger->CleanUpEndedProcesses());
     App app;
     auto window = app.CreateWindow(host.Services());
+    qCDebug(WindowLog) << "The web view is made; its page loads.";
 
     MenuBuilder menu(MenuSystem::Main,
                      StandardMenuBar(QString::fromUtf8(AppFolderName), [&window] { window->close(); }));

@@ -192,6 +192,18 @@
     afterNextFrame() {
       return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve())));
     },
+    // Resolves once the page's first text or image has been presented: the
+    // web view then holds a frame that shows it.
+    afterFirstContentfulPaint() {
+      return new Promise((resolve) => {
+        const observer = new PerformanceObserver((entries) => {
+          if (!entries.getEntriesByName('first-contentful-paint').length) return;
+          observer.disconnect();
+          resolve();
+        });
+        observer.observe({ type: 'paint', buffered: true });
+      });
+    },
   });
 
   host = document.getElementById('app');

@@ -30,6 +30,10 @@ QCoro::Task<> FrameDrawnAsync(IJSRuntime& js) {
     co_await QCoro::sleepFor(FrameToWidgetTime);
 }
 
+QCoro::Task<> FirstContentDrawnAsync(IJSRuntime& js) {
+    co_await js.InvokeVoidAsync(QString::fromLatin1(AfterFirstContentfulPaintFunction), {});
+}
+
 QCoro::Task<> FrameShownAsync(IJSRuntime& js) {
     co_await FrameDrawnAsync(js);
     for (auto waited = 0ms; !WindowsExposed() && waited < MaximumExposeWait; waited += ExposePollInterval)

@@ -11,7 +11,7 @@
 // unsaved-quit a model and a speech file.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -259,6 +259,10 @@ const cases = {
       try {
         app = await launch(appBinary, onX(x));
         await until('the first page to stay on screen', () => frames.length > 1 && stable > 10 && pageInk(frames.at(-1)) > 200, 90000);
+        // Xvfb offers no direct rendering: OpenGL could only be Mesa's software
+        // rasteriser, which the application then keeps out of its process.
+        const libraries = readFileSync(`/proc/${app.child.pid}/maps`, 'utf8');
+        assert.ok(!/swrast_dri|libLLVM/.test(libraries), 'Mesa\'s software OpenGL was loaded');
       } finally {
         await recording.stop();
         await app?.close();

@@ -217,6 +217,7 @@ export async function launch(binary, { env = {}, args = [], prepare } = {}) {
   const port = await freePort();
   const { home, folders } = isolatedHome();
   if (prepare) await prepare({ home, ...folders });
+  const spawnedAt = performance.timeOrigin + performance.now();
   const child = spawn(binary, args, {
     env: {
       ...process.env,
@@ -236,6 +237,8 @@ export async function launch(binary, { env = {}, args = [], prepare } = {}) {
 
   const app = {
     child,
+    // When the process was started (ms since the epoch, as Date.now).
+    spawnedAt,
     home,
     output: () => output.join(''),
     waitForOutput: (text, timeoutMs = 30000) =>

@@ -49,24 +49,41 @@ export async function startXServer({ width = 1280, height = 800 } = {}) {
         '-f', 'rawvideo', '-pix_fmt', 'rgb24', 'pipe:1'], { encoding: 'buffer', maxBuffer: w * h * 3 + 1024, env, timeout: helperTimeoutMs, killSignal: 'SIGKILL' });
       return new Image(w, h, stdout);
     },
-    // Calls onFrame(image) for every frame of the area until stop() is called.
+    // Calls onFrame(image, index) for every frame of the area until stop()
+    // is called; grabbedAt(index) is when the frame was grabbed (ms since the
+    // epoch, as Date.now), once known: a busy machine may deliver a frame
+    // long after it was grabbed.
     record(x, y, w, h, onFrame, framerate = 60) {
+      // Every grabbed frame goes out once, raw on stdout and as a line with
+      // its grab time (microseconds) on fd 3.
       const grabber = spawn('ffmpeg', [...grabArgs(x, y, w, h), '-framerate', String(framerate), '-i', `${display}.0+${x},${y}`,
-        '-f', 'rawvideo', '-pix_fmt', 'rgb24', 'pipe:1'], { stdio: ['ignore', 'pipe', 'inherit'], env });
+        '-copyts', '-map', '0', '-fps_mode', 'passthrough', '-enc_time_base', '-1', '-f', 'rawvideo', '-pix_fmt', 'rgb24', 'pipe:1',
+        '-map', '0', '-fps_mode', 'passthrough', '-enc_time_base', '-1', '-f', 'framecrc', 'pipe:3'], { stdio: ['ignore', 'pipe', 'inherit', 'pipe'], env });
       const size = w * h * 3;
       let chunks = [];
       let length = 0;
+      let frameIndex = 0;
       grabber.stdout.on('data', (chunk) => {
         chunks.push(chunk);
         length += chunk.length;
         if (length < size) return;
         let pending = Buffer.concat(chunks, length);
-        for (; pending.length >= size; pending = pending.subarray(size)) onFrame(new Image(w, h, pending.subarray(0, size)));
+        for (; pending.length >= size; pending = pending.subarray(size)) onFrame(new Image(w, h, pending.subarray(0, size)), frameIndex++);
         chunks = pending.length ? [pending] : [];
         length = pending.length;
       });
+      const grabTimes = [];
+      let crcText = '';
+      grabber.stdio[3].on('data', (chunk) => {
+        crcText += chunk;
+        const lines = crcText.split('\n');
+        crcText = lines.pop();
+        // "stream, dts, pts, duration, size, crc" in the input's time base (microseconds).
+        for (const line of lines) if (!line.startsWith('#')) grabTimes.push(Number(line.split(',')[2]) / 1000);
+      });
       const ended = new Promise((resolve) => grabber.once('exit', resolve));
       return {
+        grabbedAt: (index) => grabTimes[index],
         async stop() {
           grabber.kill('SIGINT');
           await ended;
