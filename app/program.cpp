@@ -42,6 +42,12 @@ void Report(const CacheFileLedger::LeftBehind& left) {
         qCWarning(WorkspaceLog).noquote() << "A recording left by an earlier run is kept at" << path;
 }
 
+// Adds a Chromium switch unless the user's QTWEBENGINE_CHROMIUM_FLAGS name it.
+void AddChromiumFlag(const QByteArray& name, const QByteArray& value = {}) {
+    const auto flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains(name)) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + ' ' + name + value).trimmed());
+}
+
 // Its start-up steps are debug messages, off unless QT_LOGGING_RULES asks.
 Q_LOGGING_CATEGORY(WindowLog, "quorvel.window", QtInfoMsg)
 
@@ -99,8 +105,13 @@ int Program::Run(int argc, char** argv, const std::function<void(QMainWindow&)>&
     // anything to the user. QT_LOGGING_RULES and a --log-level of one's own in
     // QTWEBENGINE_CHROMIUM_FLAGS bring them back.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
-    if (const auto flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"); !flags.contains("--log-level"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --log-level=3").trimmed());
+    AddChromiumFlag("--log-level", "=3");
+    // Unsandboxed, Chromium's zygotes only fork renderers, and the start
+    // waits for both to load Qt WebEngine (about a tenth of a second); with
+    // the sandbox on they hold it, so they stay.
+    if (qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX") ||
+        qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox"))
+        AddChromiumFlag("--no-zygote");
     // Qt WebEngine shows the page to screen readers on Linux only with this
     // variable set: Qt 6.4 takes any value, "0" included, so the user's "0"
     // (keep it off) is honoured by removing it. Chromium builds its tree only

@@ -1,7 +1,7 @@
 // The CPU a Qt WebEngine application's UI uses, from /proc/PID/task/*/stat:
 // its GL threads (Mesa's llvmpipe workers), its main thread, the web
 // renderer and Chromium's GPU process, in per cent of one core.
-// Renderers are the zygote's children and carry its command line.
+// Renderers forked from a zygote carry its command line.
 import { readdirSync, readFileSync } from 'node:fs';
 import { performance } from 'node:perf_hooks';
 import { setTimeout as sleep } from 'node:timers/promises';

@@ -263,6 +263,11 @@ const cases = {
         // rasteriser, which the application then keeps out of its process.
         const libraries = readFileSync(`/proc/${app.child.pid}/maps`, 'utf8');
         assert.ok(!/swrast_dri|libLLVM/.test(libraries), 'Mesa\'s software OpenGL was loaded');
+        // Unsandboxed, as here, Chromium's zygotes would only hold the start up.
+        const renderers = rendererPids(app.child.pid);
+        assert.ok(renderers.length > 0, 'a renderer runs');
+        for (const pid of renderers)
+          assert.match(readFileSync(`/proc/${pid}/cmdline`, 'utf8'), /--type=renderer/, 'the renderer came from a zygote');
       } finally {
         await recording.stop();
         await app?.close();

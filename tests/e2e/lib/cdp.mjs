@@ -167,20 +167,24 @@ export class Page {
   }
 }
 
-// The pids of the web view's renderer processes. Chromium forks them from its
-// zygote, so they carry the zygote's command line: they are the zygote's children.
+// The pids of the web view's renderer processes. Started directly, they say
+// --type=renderer; forked from a zygote (with the sandbox on), they carry the
+// zygote's command line and are its children.
 export function rendererPids(pid) {
-  const parents = new Map();
+  const processes = new Map();
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+      const type = /--type=([\w-]+)/.exec(readFileSync(`/proc/${entry}/cmdline`, 'utf8'))?.[1];
+      processes.set(Number(entry), { parent: Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]), type });
     } catch {
       // The process ended while we looked.
     }
   }
-  return [...parents].filter(([, parent]) => parents.get(parent) === pid).map(([p]) => p);
+  const isRenderer = ({ parent, type }) =>
+    (type === 'renderer' && parent === pid) || (type === 'zygote' && processes.get(parent)?.parent === pid);
+  return [...processes].filter(([, process]) => isRenderer(process)).map(([p]) => p);
 }
 
 // A fresh HOME with its XDG folders, as a user's login gives them; the
