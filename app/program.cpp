@@ -106,9 +106,9 @@ int Program::Run(int argc, char** argv, const std::function<void(QMainWindow&)>&
     // QTWEBENGINE_CHROMIUM_FLAGS bring them back.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     AddChromiumFlag("--log-level", "=3");
-    // Unsandboxed, Chromium's zygotes only fork renderers, and the start
-    // waits for both to load Qt WebEngine (about a tenth of a second); with
-    // the sandbox on they hold it, so they stay.
+    // Unsandboxed, Chromium's zygotes only fork renderers, and its start
+    // waits for both to load Qt WebEngine (about a tenth of a second). With
+    // the sandbox on, renderers start sandboxed from them, so they stay.
     if (qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX") ||
         qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox"))
         AddChromiumFlag("--no-zygote");
