@@ -5,6 +5,7 @@
 import { readdirSync, readFileSync } from 'node:fs';
 import { performance } from 'node:perf_hooks';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { processTree } from '../../tests/e2e/lib/cdp.mjs';
 
 const TICKS = 100;  // USER_HZ
 
@@ -14,25 +15,6 @@ const statOf = (path) => {
   return { name: text.slice(text.indexOf('(') + 1, close), fields: text.slice(close + 2).split(' ') };
 };
 const ticksOf = (fields) => Number(fields[11]) + Number(fields[12]);  // utime + stime
-
-// The application's process and its descendants, each with its Chromium type.
-function processTree(root) {
-  const parents = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try { parents.set(Number(entry), Number(statOf(`/proc/${entry}/stat`).fields[1])); } catch { /* gone */ }
-  }
-  const tree = [root];
-  for (let grew = true; grew;) {
-    grew = false;
-    for (const [pid, parent] of parents) if (tree.includes(parent) && !tree.includes(pid)) { tree.push(pid); grew = true; }
-  }
-  return tree.map((pid) => {
-    let type = pid === root ? 'app' : 'other';
-    try { type = /--type=([\w-]+)/.exec(readFileSync(`/proc/${pid}/cmdline`, 'utf8'))?.[1] ?? type; } catch { /* gone */ }
-    return { pid, type };
-  });
-}
 
 // CPU ticks per part: the app's GL threads, its main thread, renderer, GPU process.
 function uiTicks(root) {

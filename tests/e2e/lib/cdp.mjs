@@ -167,24 +167,41 @@ export class Page {
   }
 }
 
-// The pids of the web view's renderer processes. Started directly, they say
-// --type=renderer; forked from a zygote (with the sandbox on), they carry the
-// zygote's command line and are its children.
-export function rendererPids(pid) {
-  const processes = new Map();
+// The application's process and its descendants, each as { pid, parent,
+// type }: the type is Chromium's --type switch, 'app' for the application
+// itself and 'other' for a process without one.
+export function processTree(root) {
+  const parents = new Map();
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const type = /--type=([\w-]+)/.exec(readFileSync(`/proc/${entry}/cmdline`, 'utf8'))?.[1];
-      processes.set(Number(entry), { parent: Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]), type });
+      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
     } catch {
       // The process ended while we looked.
     }
   }
-  const isRenderer = ({ parent, type }) =>
-    (type === 'renderer' && parent === pid) || (type === 'zygote' && processes.get(parent)?.parent === pid);
-  return [...processes].filter(([, process]) => isRenderer(process)).map(([p]) => p);
+  const tree = new Set([root]);
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const [pid, parent] of parents) if (tree.has(parent) && !tree.has(pid)) { tree.add(pid); grew = true; }
+  }
+  return [...tree].map((pid) => {
+    let type = pid === root ? 'app' : 'other';
+    try { type = /--type=([\w-]+)/.exec(readFileSync(`/proc/${pid}/cmdline`, 'utf8'))?.[1] ?? type; } catch { /* gone */ }
+    return { pid, parent: parents.get(pid), type };
+  });
+}
+
+// The pids of the web view's renderer processes. Started directly, they say
+// --type=renderer; forked from a zygote (with the sandbox on), they carry the
+// zygote's command line and are its children.
+export function rendererPids(pid) {
+  const tree = processTree(pid);
+  const parentOf = new Map(tree.map((process) => [process.pid, process.parent]));
+  return tree
+    .filter(({ parent, type }) => (type === 'renderer' && parent === pid) || (type === 'zygote' && parentOf.get(parent) === pid))
+    .map((process) => process.pid);
 }
 
 // A fresh HOME with its XDG folders, as a user's login gives them; the
