@@ -11,29 +11,19 @@
 #include "platform/ui/ui_event.h"
 #include "platform/ui/web_view_host.h"
 #include "support/ui/memory_file.h"
+#include "support/wav_fixture.h"
 
 #include <QApplication>
 #include <QFile>
 
-#include <cmath>
 #include <cstdio>
 #include <exception>
-#include <numbers>
 
 namespace quorvel {
 namespace {
 
-constexpr int SampleRate = 16000;
-
-std::vector<qint32> Tone(int seconds) {
-    std::vector<qint32> samples(static_cast<size_t>(seconds) * SampleRate);
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<qint32>(8000 * std::sin(2 * std::numbers::pi * 440 * i / SampleRate));
-    return samples;
-}
-
 int Run() {
-    bench::ScriptedWorkspace workspace(3000, TimeSpan::FromSeconds(3 * 3600), Tone(120));
+    bench::ScriptedWorkspace workspace(3000, TimeSpan::FromSeconds(3 * 3600), test::ToneSamples(120));
     QFile audio(workspace.AudioPath());
     if (!audio.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read the audio file");
 

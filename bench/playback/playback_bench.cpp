@@ -18,6 +18,7 @@
 #include "platform/audio/audio_session.h"
 #include "support/event_loop.h"
 #include "support/null_sink_monitor.h"
+#include "support/wav_fixture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -42,7 +43,7 @@ constexpr qint64 ComparedMs = 800;
 class PlaybackBench {
 public:
     PlaybackBench() {
-        test::WriteToneWav(path_, ToneSeconds);
+        test::WavFixture().Samples(test::ToneSamples(ToneSeconds)).WriteTo(path_);
         test::wait(player_.LoadAsync(path_));
     }
     ~PlaybackBench() { test::wait(player_.UnloadAsync()); }

@@ -6,6 +6,7 @@
 #include "platform/audio/audio_session.h"
 #include "support/event_loop.h"
 #include "support/null_sink_monitor.h"
+#include "support/wav_fixture.h"
 
 #include <QTemporaryDir>
 
@@ -33,7 +34,7 @@ bool SpinUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 class PlaybackCyclesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::WriteToneWav(path, ToneSeconds);
+        test::WavFixture().Samples(test::ToneSamples(ToneSeconds)).WriteTo(path);
         test::wait(player.LoadAsync(path));
     }
     void TearDown() override { test::wait(player.UnloadAsync()); }

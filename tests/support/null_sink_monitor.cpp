@@ -1,13 +1,11 @@
 #include "support/null_sink_monitor.h"
 
 #include "support/event_loop.h"
-#include "support/wav_fixture.h"
 
 #include <QMediaDevices>
 #include <QUuid>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -112,13 +110,6 @@ void NullSinkMonitor::Read() {
         samples_.push_back(static_cast<qint16>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
     partial_.remove(0, whole * 2);
     arrivals_.push_back({Frames(), Now()});
-}
-
-void WriteToneWav(const QString& path, int seconds) {
-    std::vector<qint32> samples(static_cast<size_t>(seconds) * 16000);
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<qint32>(8192 * std::sin(static_cast<double>(i) * 2 * M_PI * 440 / 16000));
-    WavFixture().Samples(samples).WriteTo(path);
 }
 
 }  // namespace quorvel::test

@@ -61,8 +61,4 @@ private:
     std::vector<Arrival> arrivals_;
 };
 
-// Writes `seconds` of a quarter-scale 440 Hz tone, 16 kHz mono: audio that a
-// monitor can tell from silence.
-void WriteToneWav(const QString& path, int seconds);
-
 }  // namespace quorvel::test

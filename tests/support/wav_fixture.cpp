@@ -4,6 +4,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <utility>
 
@@ -139,6 +140,13 @@ void WavFixture::WriteTo(const QString& path) const {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         throw std::runtime_error("cannot write the WAV fixture to " + path.toStdString() + ": " +
                                  file.errorString().toStdString());
+}
+
+std::vector<qint32> ToneSamples(int seconds) {
+    std::vector<qint32> samples(static_cast<size_t>(seconds) * 16000);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<qint32>(8192 * std::sin(static_cast<double>(i) * 2 * M_PI * 440 / 16000));
+    return samples;
 }
 
 }  // namespace quorvel::test

@@ -66,4 +66,8 @@ private:
     bool withDataChunk_ = true;
 };
 
+// `seconds` of a quarter-scale 440 Hz tone at the fixture's default layout
+// (16 kHz, 16-bit, mono): audio that cannot pass for silence.
+std::vector<qint32> ToneSamples(int seconds);
+
 }  // namespace quorvel::test
