@@ -16,7 +16,7 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { ConnectionClosed, isolatedHome, launch, rendererPids } from './lib/cdp.mjs';
+import { ConnectionClosed, isolatedHome, launch, processTree, rendererPids } from './lib/cdp.mjs';
 import { launchToWorkspace, placeModel, sparseModel, startReleaseService } from './lib/quorvel.mjs';
 import { processDump } from './lib/process_dump.mjs';
 import { Image, startXServer } from './lib/xserver.mjs';
@@ -264,10 +264,9 @@ const cases = {
         const libraries = readFileSync(`/proc/${app.child.pid}/maps`, 'utf8');
         assert.ok(!/swrast_dri|libLLVM/.test(libraries), 'Mesa\'s software OpenGL was loaded');
         // Unsandboxed, as here, Chromium's zygotes would only hold the start up.
-        const renderers = rendererPids(app.child.pid);
-        assert.ok(renderers.length > 0, 'a renderer runs');
-        for (const pid of renderers)
-          assert.match(readFileSync(`/proc/${pid}/cmdline`, 'utf8'), /--type=renderer/, 'the renderer came from a zygote');
+        const types = processTree(app.child.pid).map(({ type }) => type);
+        assert.ok(types.includes('renderer'), 'no renderer was started directly');
+        assert.ok(!types.includes('zygote'), 'a zygote runs');
       } finally {
         await recording.stop();
         await app?.close();
