@@ -81,7 +81,8 @@ public:
     void MakeUnsavedTranscript() {
         file_ = test::MakeMemoryFile(QStringLiteral("speech.mp3"), QByteArray("audio bytes"));
         ui_.ChooseFiles(ui_.Find(QStringLiteral("#workspace-file-input")), {file_.File});
-        ui_.SettleUntil([this] { return Workspace() && Workspace()->HasTranscription() && !Workspace()->IsBusy(); }, 30s);
+        ui_.SettleUntil([this] { return Workspace() && Workspace()->HasTranscription() && !Workspace()->IsBusy(); },
+                        30s);
     }
 
     // Saves the transcript, opens the segment editor and types into the first
@@ -148,7 +149,8 @@ public:
 // One way of leaving: what the user does, and how to tell that it happened.
 struct LeavingPath {
     const char* name;
-    const char* action;  // named in the question
+    const char* action;           // named in the question about a transcript
+    const char* actionAfterWork;  // and in the one about work under way
     std::function<void(WorkspaceLeaving&)> leave;
     std::function<bool(WorkspaceLeaving&)> left;
 };
@@ -158,13 +160,13 @@ void PrintTo(const LeavingPath& path, std::ostream* out) { *out << path.name; }
 class LeavingTest : public WorkspaceLeaving, public ::testing::WithParamInterface<LeavingPath> {};
 
 const LeavingPath Paths[] = {
-    {"CloseButton", texts::QuitAction, [](WorkspaceLeaving& t) { t.window_.close(); },
+    {"CloseButton", texts::QuitAction, "quit", [](WorkspaceLeaving& t) { t.window_.close(); },
      [](WorkspaceLeaving& t) { return !t.window_.isVisible(); }},
-    {"MenuQuitAndCtrlQ", texts::QuitAction, [](WorkspaceLeaving& t) { t.ChooseQuit(); },
+    {"MenuQuitAndCtrlQ", texts::QuitAction, "quit", [](WorkspaceLeaving& t) { t.ChooseQuit(); },
      [](WorkspaceLeaving& t) { return !t.window_.isVisible(); }},
-    {"About", texts::AboutAction, [](WorkspaceLeaving&) { AppMenuCommands::RequestAbout(); },
+    {"About", texts::AboutAction, "open About", [](WorkspaceLeaving&) { AppMenuCommands::RequestAbout(); },
      [](WorkspaceLeaving& t) { return t.PageType() == typeid(components::pages::About); }},
-    {"Updates", texts::UpdatesAction, [](WorkspaceLeaving&) { AppMenuCommands::RequestUpdateCheck(); },
+    {"Updates", texts::UpdatesAction, "check for updates", [](WorkspaceLeaving&) { AppMenuCommands::RequestUpdateCheck(); },
      [](WorkspaceLeaving& t) { return t.PageType() == typeid(components::pages::Updates); }},
 };
 
@@ -219,26 +221,24 @@ TEST_P(LeavingTest, ASecondRequestDoesNotAskAgainAndDiscardingLeaves) {
     EXPECT_FALSE(DialogShown());
 }
 
-// The question about what is under way names the leave's action in lower case.
-QString UnderWayQuestion(const char* start, const char* action) {
-    QString leave = T(action);
-    leave[0] = leave[0].toLower();
-    return T(start) + leave + T(texts::UnderWayQuestionEnd);
-}
-
 // Work that leaving would lose: how the test makes it, the question it
-// brings, and what keeping it and letting it go do to it.
+// brings with the dialog's captions, and what keeping it and letting it go
+// do to it.
 struct WorkToLose {
     const char* name;
     std::function<void(WorkspaceLeaving&)> make;
-    std::function<QString(const char* action)> question;
+    std::function<QString(const LeavingPath& path)> question;
+    texts::DialogCaptions captions;
     std::function<void(WorkspaceLeaving&)> goesOnAfterKeeping;
     std::function<void(WorkspaceLeaving&)> stoppedAfterLeaving;
 };
 
 const WorkToLose Works[] = {
     {"TextTypedIntoTheFocusedBox", [](WorkspaceLeaving& t) { t.TypeIntoASavedTranscript(); },
-     [](const char* action) { return T(texts::UnsavedQuestionStart) + T(action) + T(texts::UnsavedQuestionEnd); },
+     [](const LeavingPath& path) {
+         return T(texts::UnsavedQuestionStart) + T(path.action) + T(texts::UnsavedQuestionEnd);
+     },
+     texts::TranscriptDialog,
      [](WorkspaceLeaving& t) {
          // Taken as the box's change would have taken it: in the box and in the transcript.
          EXPECT_EQ(t.FirstBox().Value(), WorkspaceLeaving::Typed);
@@ -247,7 +247,10 @@ const WorkToLose Works[] = {
      },
      [](WorkspaceLeaving&) {}},
     {"Recording", [](WorkspaceLeaving& t) { t.StartRecording(); },
-     [](const char* action) { return UnderWayQuestion(texts::RecordingUnderWayQuestionStart, action); },
+     [](const LeavingPath& path) {
+         return QStringLiteral("A recording is under way. Stop it and %1?").arg(T(path.actionAfterWork));
+     },
+     texts::RecordingDialog,
      [](WorkspaceLeaving& t) {
          EXPECT_TRUE(t.workspace_.recorder->recording);
          EXPECT_EQ(t.workspace_.recorder->stops, 0);
@@ -260,7 +263,10 @@ const WorkToLose Works[] = {
          EXPECT_EQ(t.workspace_.recorder->stops, 1);
      }},
     {"Transcription", [](WorkspaceLeaving& t) { t.StartTranscription(); },
-     [](const char* action) { return UnderWayQuestion(texts::TranscriptionUnderWayQuestionStart, action); },
+     [](const LeavingPath& path) {
+         return QStringLiteral("A transcription is under way. Cancel it and %1?").arg(T(path.actionAfterWork));
+     },
+     texts::TranscriptionDialog,
      [](WorkspaceLeaving& t) {
          EXPECT_TRUE(t.Workspace()->HasActiveTranscription());
          t.holdRun_ = false;
@@ -284,7 +290,8 @@ protected:
     const WorkToLose& Work() const { return std::get<1>(GetParam()); }
 };
 
-INSTANTIATE_TEST_SUITE_P(PathsAndWork, LeavingWithWorkTest, ::testing::Combine(::testing::ValuesIn(Paths), ::testing::ValuesIn(Works)),
+INSTANTIATE_TEST_SUITE_P(PathsAndWork, LeavingWithWorkTest,
+                         ::testing::Combine(::testing::ValuesIn(Paths), ::testing::ValuesIn(Works)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
@@ -294,7 +301,10 @@ TEST_P(LeavingWithWorkTest, AsksAndKeepingLetsTheWorkGoOn) {
     Path().leave(*this);
     ui_.Settle();
     ASSERT_TRUE(DialogShown());
-    EXPECT_EQ(Question(), Work().question(Path().action));
+    EXPECT_EQ(Question(), Work().question(Path()));
+    EXPECT_EQ(ui_.Find(QStringLiteral("#unsaved-title")).Text(), T(Work().captions.Title));
+    EXPECT_EQ(ui_.Find(QStringLiteral("button.dialog-keep")).Text(), T(Work().captions.Keep));
+    EXPECT_EQ(ui_.Find(QStringLiteral("button.dialog-discard")).Text(), T(Work().captions.LetGo));
     EXPECT_FALSE(Path().left(*this));
 
     Answer("button.dialog-keep");
