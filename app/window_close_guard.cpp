@@ -5,19 +5,21 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QTimer>
 
 namespace quorvel {
 namespace {
 
-// Runs on its own once started; closes the window when the user lets the
-// work go and the window and the guard are still there.
+// Runs on its own once started; closes the window when the page lets it go
+// and the window is still there. The close comes on a later turn: the page
+// may answer inside the close it holds, where a second close does nothing.
 QCoro::Task<> AskThenClose(std::shared_ptr<components::ILeaveGuard> page, QPointer<QWidget> window,
                            std::function<void()> release) {
     auto asking = page->ConfirmLeaveAsync(components::LeaveReason::Quit);
     const bool leave = co_await std::move(asking);
     if (!leave || !window) co_return;
     release();
-    window->close();
+    QTimer::singleShot(0, window, &QWidget::close);
 }
 
 bool SessionEnding() {
@@ -38,7 +40,7 @@ WindowCloseGuard::WindowCloseGuard(QWidget& window, PageSource currentPage)
 bool WindowCloseGuard::eventFilter(QObject* watched, QEvent* event) {
     if (watched != &window_ || event->type() != QEvent::Close || released_ || SessionEnding()) return false;
     auto page = std::dynamic_pointer_cast<components::ILeaveGuard>(currentPage_());
-    if (!page || !page->HasWorkToLose()) return false;
+    if (!page) return false;
     event->ignore();
     AskThenClose(std::move(page), &window_, [self = QPointer<WindowCloseGuard>(this)] {
         if (self) self->released_ = true;

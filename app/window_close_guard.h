@@ -1,9 +1,11 @@
 #pragma once
-// Holds the window's close while the page shown has work to lose. The close
-// button, Ctrl+Q and the menu's Quit all close the window, so this one place
-// asks for all three; once the user lets the work go, the window is closed
-// again. The end of the desktop session is never held, and the termination
-// signals end the application without closing the window. Main thread only.
+// Holds the window's close while the page shown decides whether leaving it
+// drops work (it may first take in text still in a focused box) and asks the
+// user. The close button, Ctrl+Q and the menu's Quit all close the window,
+// so this one place asks for all three; once the page lets the window go, it
+// is closed again. The end of the desktop session is never held, and the
+// termination signals end the application without closing the window. Main
+// thread only.
 #include "platform/ui/component.h"
 
 #include <QObject>
@@ -28,7 +30,7 @@ protected:
 private:
     QWidget& window_;
     PageSource currentPage_;
-    // The user let the work go: the next close goes through.
+    // The page let the window go: the next close goes through.
     bool released_ = false;
 };
 

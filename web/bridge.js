@@ -179,8 +179,27 @@
     reader.readAsDataURL(file.slice(offset, offset + length));
   }
 
+  // A text box reports its text on its change event, which fires only when
+  // it loses the focus. Its value when it took the focus or last reported
+  // tells whether it holds anything new.
+  const reportedValues = new WeakMap(); // element -> value
+  const rememberValue = (event) => {
+    if (event.target.__qev) reportedValues.set(event.target, event.target.value);
+  };
+  document.addEventListener('focusin', rememberValue);
+  document.addEventListener('change', rememberValue, true);
+
   // Built-in functions C++ calls by name.
   window.QuorvelBridge = Object.freeze({
+    // The text the focused box holds and has not reported goes out now, by
+    // the box's own change event: it loses the focus and takes it back. The
+    // change reaches C++ before this call's answer does.
+    reportFocusedChange() {
+      const box = document.activeElement;
+      if (!box || !box.__qev || !box.__qev.has('change') || box.value === reportedValues.get(box)) return;
+      box.blur();
+      box.focus({ preventScroll: true });
+    },
     focusFirst(selector) {
       const element = document.querySelector(selector);
       if (!element) return;

@@ -13,11 +13,12 @@ class ILeaveGuard {
 public:
     virtual ~ILeaveGuard() = default;
 
-    // True when leaving now would drop work the user has not kept; a page
-    // that says false is left without a question.
-    virtual bool HasWorkToLose() const = 0;
-    // Asks the user; true when leaving may go on. A request while the
-    // question is open gets false at once: the open question decides.
+    // First takes in what the page holds but has not been told yet (text
+    // still in a focused box), then asks the user when leaving would drop
+    // work; true when leaving may go on, without a question when nothing
+    // would be lost. Work under way that the user lets go is stopped before
+    // this returns. A request while another is open gets false at once: the
+    // open one decides.
     virtual QCoro::Task<bool> ConfirmLeaveAsync(LeaveReason reason) = 0;
 };
 

@@ -41,7 +41,7 @@ void MainLayout::NavigateLater(const char* route, LeaveReason reason) {
 QCoro::Task<> MainLayout::LeaveForAsync(const char* route, LeaveReason reason) {
     // Held for the question: the page may be swapped out while it is open.
     const auto guard = std::dynamic_pointer_cast<ILeaveGuard>(Body());
-    if (guard && guard->HasWorkToLose()) {
+    if (guard) {
         auto asking = guard->ConfirmLeaveAsync(reason);
         const bool leave = co_await std::move(asking);
         // Kept, or the page already went another way (the window closed).

@@ -1,8 +1,8 @@
 #pragma once
 // The frame of the workspace, About and Updates pages. While it exists it
 // turns the menu's About and update commands into navigations, always on the
-// component dispatcher; a page with work to lose is asked first. Main thread
-// only.
+// component dispatcher; a page that can hold work to lose is asked first.
+// Main thread only.
 #include "app/components/leave_guard.h"
 #include "platform/host/notification.h"
 #include "platform/ui/layout_component.h"
@@ -32,7 +32,7 @@ public:
 
 private:
     void NavigateLater(const char* route, LeaveReason reason);
-    // Navigates unless the page shown has work to lose and the user keeps it.
+    // Navigates unless the page shown holds work to lose and the user keeps it.
     QCoro::Task<> LeaveForAsync(const char* route, LeaveReason reason);
 
     platform::NavigationManager& navigation_;

@@ -2,7 +2,6 @@
 
 #include "app/components/audio_converter.h"
 #include "app/components/transcribe_texts.h"
-#include "app/components/workspace_log.h"
 #include "core/cache_file_deletion.h"
 #include "core/transcription_formatter.h"
 #include "platform/device/app_info.h"
@@ -90,15 +89,8 @@ QCoro::Task<> Transcribe::DisposeAsync() {
     importStop_.request_stop();
     StopPlaybackTimer();
     // The microphone never stays on without its page. A start still under way
-    // stops it itself when it sees the page gone, and so does a stop under way.
-    if (isRecording_ && !isTranscribing_) {
-        isRecording_ = false;
-        try {
-            co_await recorder_->StopAsync();
-        } catch (const std::exception& error) {
-            qCWarning(WorkspaceLog) << "Stopping the recording of a closed workspace failed:" << error.what();
-        }
-    }
+    // stops it itself when it sees the page gone.
+    co_await StopRecorderAsync();
     co_await audioPlayback_->UnloadAsync();
 }
 

@@ -12,6 +12,7 @@
 // (copy and save).
 #include "app/components/leave_guard.h"
 #include "app/components/segment_row_texts.h"
+#include "app/components/transcribe_texts.h"
 #include "core/audio_playback_service.h"
 #include "core/audio_recorder_service.h"
 #include "core/cache_file_ledger.h"
@@ -69,8 +70,9 @@ public:
     QCoro::Task<> ClearWorkspaceAsync();
     QCoro::Task<> DiscardCurrentTranscriptAsync(bool resetFileInput);
 
-    // Leaving the workspace: an unsaved transcript is lost unless the user keeps it.
-    bool HasWorkToLose() const override;
+    // Leaving the workspace: an unsaved transcript, a recording or a
+    // transcription under way is lost unless the user keeps it.
+    bool HasWorkToLose() const;
     QCoro::Task<bool> ConfirmLeaveAsync(LeaveReason reason) override;
 
     // Import.
@@ -106,6 +108,9 @@ public:
     QCoro::Task<> SaveTranscriptionAsync(TranscriptionExportFormat format);
 
 private:
+    // Work that leaving would stop.
+    enum class UnderWay { Recording, Transcription };
+
     // Markup pieces (transcribe_markup.cpp).
     void RenderInputPanel(platform::HtmlBuilder& html);
     void RenderTranscriptPanel(platform::HtmlBuilder& html);
@@ -116,6 +121,21 @@ private:
     void RenderSegmentEditor(platform::HtmlBuilder& html);
     void RenderBusyOverlay(platform::HtmlBuilder& html);
     void RenderUnsavedDialog(platform::HtmlBuilder& html);
+
+    // Confirmation (transcribe_confirmation.cpp).
+    // Shows the dialog with `message`; an older open question hears no.
+    QCoro::Task<bool> AskAsync(QString message, texts::DialogCaptions captions);
+    // Text typed into the focused segment box becomes an edit, as the box's
+    // change event would make it.
+    QCoro::Task<> TakeFocusedEditAsync();
+    // A recording or a transcription (with its import) that leaving would stop.
+    std::optional<UnderWay> WorkUnderWay() const;
+    // Leaving lets it go: a run is cancelled as Cancel does, a copy or a
+    // conversion stopped, the microphone stopped.
+    QCoro::Task<> StopWorkUnderWayAsync();
+    // Stops the microphone unless a stop is already under way, which ends
+    // the recording itself; the recorded file stays.
+    QCoro::Task<> StopRecorderAsync();
 
     // Import (transcribe_import.cpp).
     QCoro::Task<> HandleDroppedFile(QString name, std::shared_ptr<platform::IBrowserFile> file);
@@ -165,6 +185,7 @@ private:
     TranscriptionDocumentPtr document_;
     QString promptText_;
     QString unsavedDialogMessage_;
+    texts::DialogCaptions dialogCaptions_ = texts::TranscriptDialog;
     std::optional<platform::Reply<bool>> pendingConfirmation_;
     std::optional<QString> playbackNotice_;
     std::optional<std::stop_source> playbackTimerCts_;

@@ -3,10 +3,14 @@
 #include "app/components/transcribe.h"
 
 #include "app/components/transcribe_texts.h"
+#include "app/components/workspace_log.h"
 #include "core/cache_file_deletion.h"
 #include "core/time_span.h"
 #include "platform/device/main_thread.h"
+#include "platform/ui/focused_change.h"
 #include "platform/ui/ui_event.h"
+
+#include <QScopeGuard>
 
 namespace quorvel::components::pages {
 namespace {
@@ -26,6 +30,13 @@ const char* LeaveAction(LeaveReason reason) {
     return texts::QuitAction;
 }
 
+// "A recording is under way. Stop it and open About?": the action follows
+// the start in lower case.
+QString UnderWayQuestion(const char* start, QString action) {
+    action[0] = action[0].toLower();
+    return QString::fromUtf8(start) + action + QString::fromUtf8(texts::UnderWayQuestionEnd);
+}
+
 }  // namespace
 
 void Transcribe::MarkTranscriptUnsaved() {
@@ -33,15 +44,29 @@ void Transcribe::MarkTranscriptUnsaved() {
 }
 
 QCoro::Task<bool> Transcribe::ConfirmCanReplaceTranscriptAsync(QString action) {
+    co_await TakeFocusedEditAsync();
     if (!HasTranscription() || !hasUnsavedChanges_) co_return true;
+    auto asking = AskAsync(QString::fromUtf8(texts::UnsavedQuestionStart) + action +
+                               QString::fromUtf8(texts::UnsavedQuestionEnd),
+                           texts::TranscriptDialog);
+    co_return co_await std::move(asking);
+}
+
+QCoro::Task<bool> Transcribe::AskAsync(QString message, texts::DialogCaptions captions) {
     if (auto older = std::exchange(pendingConfirmation_, std::nullopt)) AnswerLater(*older, false);
-    unsavedDialogMessage_ = QString::fromUtf8(texts::UnsavedQuestionStart) + action +
-                            QString::fromUtf8(texts::UnsavedQuestionEnd);
+    unsavedDialogMessage_ = std::move(message);
+    dialogCaptions_ = captions;
     platform::Reply<bool> question;
     pendingConfirmation_ = question;
     showUnsavedDialog_ = true;
     StateHasChanged();
     co_return co_await question;
+}
+
+QCoro::Task<> Transcribe::TakeFocusedEditAsync() {
+    // Only the segment boxes report their text on a change event.
+    if (!HasTranscription() || !segmentEditorOpen_) co_return;
+    co_await platform::ReportFocusedChangeAsync(js_);
 }
 
 void Transcribe::ResolveUnsavedConfirmation(bool answer) {
@@ -54,15 +79,56 @@ void Transcribe::HandleUnsavedDialogKeyDown(const platform::UiEvent& event) {
     if (event.Key == QLatin1String(texts::DismissKey)) ResolveUnsavedConfirmation(false);
 }
 
-bool Transcribe::HasWorkToLose() const { return HasTranscription() && hasUnsavedChanges_; }
+bool Transcribe::HasWorkToLose() const {
+    return (HasTranscription() && hasUnsavedChanges_) || WorkUnderWay().has_value();
+}
+
+std::optional<Transcribe::UnderWay> Transcribe::WorkUnderWay() const {
+    // Stopping a recording is the start of its transcription.
+    if (isTranscribing_ || isImporting_) return UnderWay::Transcription;
+    if (isRecording_) return UnderWay::Recording;
+    return std::nullopt;
+}
 
 QCoro::Task<bool> Transcribe::ConfirmLeaveAsync(LeaveReason reason) {
     if (leaveQuestionOpen_) co_return false;
     leaveQuestionOpen_ = true;
-    auto asking = ConfirmCanReplaceTranscriptAsync(QString::fromUtf8(LeaveAction(reason)));
-    const bool leave = co_await std::move(asking);
-    leaveQuestionOpen_ = false;
-    co_return leave;
+    const auto questionClosed = qScopeGuard([this] { leaveQuestionOpen_ = false; });
+    const QString action = QString::fromUtf8(LeaveAction(reason));
+    // An answer holds for what it was about: when a run ends with a
+    // transcript while its question is open, the transcript is asked about.
+    while (const auto underWay = WorkUnderWay()) {
+        const bool recording = *underWay == UnderWay::Recording;
+        auto asking = AskAsync(UnderWayQuestion(recording ? texts::RecordingUnderWayQuestionStart
+                                                          : texts::TranscriptionUnderWayQuestionStart,
+                                                action),
+                               recording ? texts::RecordingDialog : texts::TranscriptionDialog);
+        if (!co_await std::move(asking)) co_return false;
+        if (WorkUnderWay() == underWay) {
+            co_await StopWorkUnderWayAsync();
+            co_return true;
+        }
+    }
+    auto asking = ConfirmCanReplaceTranscriptAsync(action);
+    co_return co_await std::move(asking);
+}
+
+QCoro::Task<> Transcribe::StopWorkUnderWayAsync() {
+    CancelTranscription();
+    importStop_.request_stop();
+    co_await StopRecorderAsync();
+}
+
+QCoro::Task<> Transcribe::StopRecorderAsync() {
+    if (!isRecording_ || isTranscribing_) co_return;
+    isRecording_ = false;
+    recordButtonLabel_ = QString::fromUtf8(texts::RecordButtonIdleLabel);
+    statusMessage_.clear();
+    try {
+        co_await recorder_->StopAsync();
+    } catch (const std::exception& error) {
+        qCWarning(WorkspaceLog) << "Stopping the recording of a workspace being left failed:" << error.what();
+    }
 }
 
 QCoro::Task<> Transcribe::ClearWorkspaceAsync() {

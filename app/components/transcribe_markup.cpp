@@ -351,17 +351,17 @@ void Transcribe::RenderUnsavedDialog(HtmlBuilder& html) {
         .Attr("aria-labelledby", "unsaved-title").Attr("aria-describedby", "unsaved-message").Attr("tabindex", "-1");
     html.Open("div").Attr("class", "dialog-head");
     html.Open("span").Attr("class", "dialog-icon").Attr("aria-hidden", "true").Markup(icons::Warning).Close();
-    html.Markup(TrustedMarkup("<h2 id=\"unsaved-title\">Unsaved changes</h2>"));
+    html.Open("h2").Attr("id", "unsaved-title").Text(dialogCaptions_.Title).Close();
     html.Open("p").Attr("id", "unsaved-message").Attr("class", "dialog-message").Text(unsavedDialogMessage_).Close();
     html.Close();
     html.Open("div").Attr("class", "dialog-buttons");
     html.Open("button").Attr("type", "button").Attr("class", "dialog-keep").BoolAttr("data-autofocus", true)
         .OnClick([this] { ResolveUnsavedConfirmation(false); })
-        .Text("Keep the transcript")
+        .Text(dialogCaptions_.Keep)
         .Close();
     html.Open("button").Attr("type", "button").Attr("class", "dialog-discard primary")
         .OnClick([this] { ResolveUnsavedConfirmation(true); })
-        .Text("Discard it")
+        .Text(dialogCaptions_.LetGo)
         .Close();
     html.Close();
     html.Close();

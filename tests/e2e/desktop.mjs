@@ -3,12 +3,13 @@
 // and their keys, the Quit shortcut, the frames on screen at start, what
 // shows where the page paints nothing, a quiet standard error, the page back
 // on screen after its renderer was killed, and the question before an unsaved
-// transcript is quit.
+// transcript is quit, also when the edit is still in its box.
 // Usage: node desktop.mjs <binary> <case> [<model> <speech>], the binary being
 // the shipped application, or the e2e one (quorvel_e2e_app) for quiet-start,
-// renderer-crash, menu-keys, model-start-frames and unsaved-quit, which need
-// the loopback release service; model-start-frames needs a real model,
-// unsaved-quit a model and a speech file.
+// renderer-crash, menu-keys, model-start-frames, unsaved-quit and
+// typed-edit-quit, which need the loopback release service;
+// model-start-frames needs a real model, unsaved-quit and typed-edit-quit a
+// model and a speech file.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -457,74 +458,148 @@ const cases = {
   },
 };
 
+// The e2e application on the X server with the speech file transcribed;
+// `body(page, app, progress)` goes on from there, naming its steps in
+// `progress.step`. Every wait is bounded; a failure names its step and shows
+// what the application's threads were doing.
+async function withTranscript(x, env, body) {
+  const app = await launchToWorkspace(appBinary, {
+    model: modelFile,
+    env: { QT_QPA_PLATFORM: 'xcb', DISPLAY: x.display, OMP_WAIT_POLICY: 'PASSIVE', ...env },
+  });
+  const progress = {};
+  try {
+    const { page } = app;
+    progress.step = 'the file input wired';
+    await page.waitFor(`document.body.hasAttribute('data-drop-zone-wired')`, 30000);
+    progress.step = 'the speech file picked';
+    await page.setFiles('#workspace-file-input', [resolve(speechFile)]);
+    progress.step = 'the transcription';
+    await page.waitFor(`/^Transcription (finished|failed)/.test(document.querySelector('.status-text')?.textContent)`, 180000);
+    assert.equal(await page.text('.status-text'), 'Transcription finished.');
+    await body(page, app, progress);
+  } catch (error) {
+    error.message = `at ${progress.step}: ${error.message}`;
+    if (!app.exited()) error.message += `\n${processDump(app.child.pid)}`;
+    error.message += `\n--- application output ---\n${app.output()}`;
+    throw error;
+  } finally {
+    await app.close();
+  }
+}
+
+const segmentBox = '#segment-row-0 textarea';
+const quitQuestion = `document.querySelector('#unsaved-message')?.textContent === ${JSON.stringify('The transcript has unsaved changes. Quit and discard it?')}`;
+
+// Opens the segment editor and puts the caret at the end of the first box,
+// the window holding the X server's keyboard; returns the box's text.
+async function caretInFirstBox(x, page, progress) {
+  progress.step = 'the segment editor opened';
+  await page.click('button.editor-toggle');
+  await page.waitFor(`!!document.querySelector('${segmentBox}')`);
+  progress.step = 'the editor on screen';
+  await pageOnScreen(x);
+  progress.step = 'the caret in the box';
+  focusPage(x);
+  await page.evaluate(`(() => { const a = document.querySelector('${segmentBox}'); a.focus();
+    a.setSelectionRange(a.value.length, a.value.length); })()`);
+  return page.evaluate(`document.querySelector('${segmentBox}').value`);
+}
+
 // An edited transcript and Ctrl+Q: the question comes, and keeping the
 // transcript keeps the edit and the application; Ctrl+Q again and discarding
-// quits. Every wait is bounded; a failure names its step and shows what the
-// application's threads were doing.
+// quits.
 cases['unsaved-quit'] = async () => {
-  await withXServer(async (x) => {
-    const env = { QT_QPA_PLATFORM: 'xcb', DISPLAY: x.display, OMP_WAIT_POLICY: 'PASSIVE', QT_LOGGING_RULES: 'quorvel.*.debug=true' };
-    const app = await launchToWorkspace(appBinary, { model: modelFile, env });
-    let step;
-    try {
-      const { page } = app;
-      step = 'the file input wired';
-      await page.waitFor(`document.body.hasAttribute('data-drop-zone-wired')`, 30000);
-      step = 'the speech file picked';
-      await page.setFiles('#workspace-file-input', [resolve(speechFile)]);
-      step = 'the transcription';
-      await page.waitFor(`/^Transcription (finished|failed)/.test(document.querySelector('.status-text')?.textContent)`, 180000);
-      assert.equal(await page.text('.status-text'), 'Transcription finished.');
-      step = 'the segment editor opened';
-      await page.click('button.editor-toggle');
-      const area = '#segment-row-0 textarea';
-      await page.waitFor(`!!document.querySelector('${area}')`);
-      step = 'the editor on screen';
-      await pageOnScreen(x);
-      step = 'the edit typed';
-      // Typed on the X server's keyboard into the window, the text box holding the focus.
-      focusPage(x);
-      await page.evaluate(`(() => { const a = document.querySelector('${area}'); a.focus();
-        a.setSelectionRange(a.value.length, a.value.length); })()`);
-      const original = await page.evaluate(`document.querySelector('${area}').value`);
-      x.xdotool('type', '--delay', '30', ' edited');
-      x.xdotool('key', 'Tab');
-      const edited = `${original} edited`;
-      await page.waitFor(`document.querySelector('${area}').value === ${JSON.stringify(edited)}`);
+  await withXServer((x) => withTranscript(x, { QT_LOGGING_RULES: 'quorvel.*.debug=true' }, async (page, app, progress) => {
+    const original = await caretInFirstBox(x, page, progress);
+    progress.step = 'the edit typed';
+    // Typed on the X server's keyboard into the window, the text box holding the focus.
+    x.xdotool('type', '--delay', '30', ' edited');
+    x.xdotool('key', 'Tab');
+    const edited = `${original} edited`;
+    await page.waitFor(`document.querySelector('${segmentBox}').value === ${JSON.stringify(edited)}`);
 
-      const question = 'The transcript has unsaved changes. Quit and discard it?';
-      const asked = `document.querySelector('#unsaved-message')?.textContent === ${JSON.stringify(question)}`;
-      step = 'the first question';
+    progress.step = 'the first question';
+    x.xdotool('key', 'ctrl+q');
+    await page.waitFor(quitQuestion, 10000);
+    progress.step = 'keeping the transcript';
+    await page.click('button.dialog-keep');
+    await page.waitFor(`!document.querySelector('.dialog-backdrop')`);
+    await sleep(500);
+    assert.equal(app.exited(), null, 'keeping the transcript keeps the application');
+    assert.equal(await page.evaluate(`document.querySelector('${segmentBox}').value`), edited);
+    assert.equal(await page.text('.transcript-status'), 'Unsaved changes');
+
+    progress.step = 'the second question';
+    x.xdotool('key', 'ctrl+q');
+    await page.waitFor(quitQuestion, 10000);
+    progress.step = 'discarding';
+    // The click quits: the application may be gone before it answers it.
+    await page.click('button.dialog-discard').catch((error) => {
+      if (!(error instanceof ConnectionClosed)) throw error;
+      console.log(`the application ended before it answered the click (${error.message})`);
+    });
+    progress.step = 'the quit';
+    assert.deepEqual(await until('the application to quit', () => app.exited(), 20000), { code: 0, signal: null });
+  }));
+};
+
+// A saved transcript, text typed into a segment box that keeps the focus, and
+// Ctrl+Q: the box has not reported its text (it does when it loses the focus),
+// yet the text is an edit, so the question comes. Keeping the transcript
+// keeps the text in the box, which has the focus again, and in the
+// transcript; Ctrl+Q again and discarding quits. Keys come from the X
+// server's keyboard.
+cases['typed-edit-quit'] = async () => {
+  const saveFolder = mkdtempSync(join(tmpdir(), 'quorvel-e2e-saved-'));
+  try {
+    await withXServer((x) => withTranscript(x, { QUORVEL_E2E_SAVE_FOLDER: saveFolder }, async (page, app, progress) => {
+      progress.step = 'the save';
+      await page.click('button.save-button');
+      await page.waitFor(`!!document.querySelector('.save-menu button[data-format=text]')`);
+      await page.click('.save-menu button[data-format=text]');
+      await page.waitFor(`document.querySelector('.transcript-status')?.textContent === 'Saved'`, 10000);
+      const original = await caretInFirstBox(x, page, progress);
+      progress.step = 'the typing';
+      const edited = `${original} typed`;
+      x.xdotool('type', '--delay', '30', ' typed');
+      await page.waitFor(`document.querySelector('${segmentBox}').value === ${JSON.stringify(edited)}`);
+      const boxFocused = `document.activeElement === document.querySelector('${segmentBox}')`;
+      assert.ok(await page.evaluate(boxFocused), 'the box keeps the focus');
+      assert.equal(await page.text('.transcript-status'), 'Saved', 'the box has reported nothing yet');
+
+      const focusOn = (selector) => page.waitFor(`document.activeElement?.matches(${JSON.stringify(selector)})`);
+      progress.step = 'the first question';
       x.xdotool('key', 'ctrl+q');
-      await page.waitFor(asked, 10000);
-      step = 'keeping the transcript';
-      await page.click('button.dialog-keep');
+      await page.waitFor(quitQuestion, 10000);
+      progress.step = 'keeping the transcript';
+      await focusOn('button.dialog-keep');
+      x.xdotool('key', 'Return');
       await page.waitFor(`!document.querySelector('.dialog-backdrop')`);
       await sleep(500);
       assert.equal(app.exited(), null, 'keeping the transcript keeps the application');
-      assert.equal(await page.evaluate(`document.querySelector('${area}').value`), edited);
+      assert.equal(await page.evaluate(`document.querySelector('${segmentBox}').value`), edited);
+      await page.waitFor(boxFocused);
       assert.equal(await page.text('.transcript-status'), 'Unsaved changes');
+      progress.step = 'the transcript text';
+      await page.click('button.editor-toggle');
+      await page.waitFor(`!!document.querySelector('.transcript-text')`);
+      assert.ok((await page.text('.transcript-text')).includes(edited.trim()), 'the typed text is in the transcript');
 
-      step = 'the second question';
+      progress.step = 'the second question';
       x.xdotool('key', 'ctrl+q');
-      await page.waitFor(asked, 10000);
-      step = 'discarding';
-      // The click quits: the application may be gone before it answers it.
-      await page.click('button.dialog-discard').catch((error) => {
-        if (!(error instanceof ConnectionClosed)) throw error;
-        console.log(`the application ended before it answered the click (${error.message})`);
-      });
-      step = 'the quit';
+      await page.waitFor(quitQuestion, 10000);
+      progress.step = 'discarding';
+      await focusOn('button.dialog-keep');
+      x.xdotool('key', 'Tab');
+      await focusOn('button.dialog-discard');
+      x.xdotool('key', 'Return');
+      progress.step = 'the quit';
       assert.deepEqual(await until('the application to quit', () => app.exited(), 20000), { code: 0, signal: null });
-    } catch (error) {
-      error.message = `at ${step}: ${error.message}`;
-      if (!app.exited()) error.message += `\n${processDump(app.child.pid)}`;
-      error.message += `\n--- application output ---\n${app.output()}`;
-      throw error;
-    } finally {
-      await app.close();
-    }
-  });
+    }));
+  } finally {
+    rmSync(saveFolder, { recursive: true, force: true });
+  }
 };
 
 const run = cases[caseName];

@@ -4,6 +4,7 @@
 #include "transcribe_fixture.h"
 
 #include "app/components/import_copier.h"
+#include "platform/ui/focused_change.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -265,6 +266,43 @@ TEST_F(ConfirmationTest, ANewerQuestionAnswersTheOlderOneWithNo) {
     EXPECT_EQ(Status(), T(texts::StatusPlaceholder));
     EXPECT_EQ(fakes_.CacheFiles(), QStringList()) << "the cleared transcript's audio is deleted";
     EXPECT_EQ(fakes_.engine->RunCount(), 1);
+}
+
+// Text typed into the focused segment box after a save is an edit by the
+// time an action asks, as the box's change would have made it: the question
+// comes, and keeping the transcript keeps the text in the box and in it.
+TEST_F(ConfirmationTest, TextTypedIntoTheFocusedBoxIsAnEditWhenAnActionAsks) {
+    struct Case {
+        const char* name;
+        const char* action;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"Import", texts::ImportAction, [this] { Choose(QStringLiteral("next.wav")); }},
+        {"Record", texts::RecordAction, [this] { ui_.Click(ui_.Find(QStringLiteral("button.record-button"))); }},
+        {"Clear", texts::ClearAction, [this] { ui_.Click(ui_.Find(QStringLiteral("button.clear-button"))); }},
+    };
+    services_.Js.SetEffect(T(platform::ReportFocusedChangeFunction), [this] { ui_.ReportTyped(); });
+    ui_.Click(ui_.Find(QStringLiteral("button.editor-toggle")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui_.Click(ui_.Find(QStringLiteral("button.save-button")));
+        ui_.Click(ui_.Find(QStringLiteral("button[data-format=text]")));
+        SettleUntil([this] { return !page_->HasWorkToLose() && !page_->IsBusy(); });
+        const QString typed = QStringLiteral("Typed before ") + QString::fromLatin1(c.name);
+        ui_.TypeAndStay(ui_.Find(QStringLiteral("textarea.segment-text")), typed);
+        c.act();
+        ui_.Settle();
+        ASSERT_TRUE(DialogShown());
+        EXPECT_EQ(Question(), T(texts::UnsavedQuestionStart) + T(c.action) + T(texts::UnsavedQuestionEnd));
+        ui_.Click(ui_.Find(QStringLiteral("button.dialog-keep")));
+        ui_.Settle();
+        EXPECT_EQ(ui_.Find(QStringLiteral("textarea.segment-text")).Value(), typed);
+        EXPECT_TRUE(page_->TranscriptionText().startsWith(typed));
+        EXPECT_TRUE(page_->HasWorkToLose());
+    }
+    EXPECT_EQ(fakes_.engine->RunCount(), 1);
+    EXPECT_EQ(fakes_.recorder->starts, 0);
 }
 
 TEST_F(ConfirmationTest, DisposalAnswersAnOpenQuestionWithNo) {

@@ -4,6 +4,7 @@ namespace quorvel::test {
 
 QCoro::Task<QJsonValue> TestJsRuntime::InvokeAsync(QString identifier, QJsonArray args) {
     calls_.push_back({identifier, args});
+    if (auto effect = effects_.find(identifier); effect != effects_.end()) effect->second();
     if (held_.contains(identifier)) {
         platform::Reply<QJsonValue> reply;
         waiting_.emplace(identifier, reply);
@@ -21,6 +22,10 @@ void TestJsRuntime::SetResult(const QString& identifier, QJsonValue result) {
 
 void TestJsRuntime::SetError(const QString& identifier, const QString& message) {
     errors_[identifier] = message;
+}
+
+void TestJsRuntime::SetEffect(const QString& identifier, std::function<void()> effect) {
+    effects_[identifier] = std::move(effect);
 }
 
 void TestJsRuntime::Hold(const QString& identifier) {

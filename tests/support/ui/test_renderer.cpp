@@ -197,6 +197,19 @@ void TestRenderer::Fire(const Element& element, platform::UiEvent event) {
     Settle();
 }
 
+void TestRenderer::TypeAndStay(const Element& element, const QString& value) {
+    if (!element.Exists()) throw std::logic_error("the element is no longer rendered");
+    typed_.emplace(element.Id(), value);
+}
+
+void TestRenderer::ReportTyped() {
+    auto typed = std::exchange(typed_, std::nullopt);
+    if (!typed) return;
+    auto event = MakeEvent("change");
+    event.Value = typed->second;
+    renderer_.DispatchEvent(typed->first, std::move(event));
+}
+
 platform::UiEvent TestRenderer::MakeEvent(const char* type) {
     platform::UiEvent event;
     event.Type = QString::fromLatin1(type);

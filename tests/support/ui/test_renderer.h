@@ -24,6 +24,8 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace quorvel::test {
@@ -86,6 +88,13 @@ public:
     void ChooseFiles(const Element& element, std::vector<std::shared_ptr<platform::IBrowserFile>> files);
     void Fire(const Element& element, platform::UiEvent event);
 
+    // Text typed into a box that keeps the focus: a text box reports on its
+    // change event, when it loses the focus, so the page has not seen it.
+    // ReportTyped fires that change, without settling, as the bridge script
+    // does when asked for the focused box's text; then nothing is pending.
+    void TypeAndStay(const Element& element, const QString& value);
+    void ReportTyped();
+
     const QStringList& Patches() const { return patches_; }
     const QStringList& Errors() const { return errors_; }
 
@@ -97,6 +106,7 @@ private:
     platform::Renderer renderer_;
     QStringList patches_;
     QStringList errors_;
+    std::optional<std::pair<std::uint32_t, QString>> typed_;
 };
 
 }  // namespace quorvel::test
