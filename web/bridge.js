@@ -5,7 +5,7 @@
 // The operations are documented in platform/ui/tree_diff.h.
 (() => {
   const SVG = 'http://www.w3.org/2000/svg';
-  const DELEGATED = ['click', 'change', 'input', 'keydown'];
+  const DELEGATED = ['click', 'change', 'input', 'keydown', 'focusout'];
   const nodes = new Map(); // node id -> DOM node, or an array of nodes for trusted markup
   const fileSets = new Map(); // file-set id -> File[] of one change event
   // A change the page refuses (it is busy) must not take away the files of
@@ -127,10 +127,15 @@
     return data;
   }
 
+  // A focusout reaches only the elements the focus left: not those it moves
+  // within, and none when the window lost it (the focus stays where it was).
+  const focusLeft = (element, event) =>
+    event.type !== 'focusout' || (!element.contains(event.relatedTarget) && (event.relatedTarget || document.hasFocus()));
+
   function delegate(event) {
     let element = event.target.nodeType === Node.ELEMENT_NODE ? event.target : event.target.parentElement;
     for (; element && element !== document; element = element.parentNode) {
-      if (element.__qev && element.__qev.has(event.type)) {
+      if (element.__qev && element.__qev.has(event.type) && focusLeft(element, event)) {
         bridge.dispatchEvent(JSON.stringify(eventData(element, event)));
       }
       if (element === host) break;

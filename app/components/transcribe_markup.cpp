@@ -202,8 +202,10 @@ void Transcribe::RenderToolbar(HtmlBuilder& html) {
     html.Open("span").Text(saveButtonLabel_).Close();
     html.Close();
     if (saveFormatsOpen_) {
+        // Escape closes it, and so does the focus leaving it (Tab past its items).
         html.Open("div").Attr("id", "save-menu").Attr("class", "save-menu").Attr("role", "menu").Attr("aria-label", "Save as")
-            .OnKeyDown([this](const platform::UiEvent& event) { HandleSaveFormatsKeyDown(event); });
+            .OnKeyDown([this](const platform::UiEvent& event) { HandleSaveFormatsKeyDown(event); })
+            .OnFocusOut([this] { CloseSaveFormats(); });
         html.Open("button").Attr("type", "button").Attr("role", "menuitem").Attr("data-format", "text")
             .OnClick([this] { return SaveTranscriptionAsync(TranscriptionExportFormat::Text); });
         html.Markup(TrustedMarkup("<span class=\"format-name\">Plain text</span><span class=\"format-ext\">.txt</span>"));

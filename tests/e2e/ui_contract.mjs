@@ -89,6 +89,12 @@ const cases = {
     await page.press('Escape', 'Escape', 27);
     await page.waitForText('#last-key', 'Escape');
 
+    // Focus leaving a group reaches it; moving within it, or into it, does not.
+    for (const [target, left] of [['#group-first', '0'], ['#group-second', '0'], ['#clicker', '1'], ['#group-second', '1'], ['#prompt', '2']]) {
+      await page.focus(target);
+      await page.waitForText('#focus-left', left);
+    }
+
     await page.focus('#prompt');
     await page.type('typed');
     await page.waitForText('#prompt-echo', 'typed');
