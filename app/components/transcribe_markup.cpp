@@ -262,9 +262,14 @@ void Transcribe::RenderTranscriptBody(HtmlBuilder& html) {
             "<p class=\"empty-hint\">The transcript appears here once a file or a recording is transcribed.</p>"));
         html.Close();
     } else {
+        const bool editing = segmentEditorOpen_ && document_;
         html.Open("div").Attr("class", "transcript-content");
+        // The shown text is read by scrolling this box: it takes the focus,
+        // so that the keyboard scrolls it and selects in it. The editor's
+        // rows are the stops when it shows.
+        if (!editing) html.Attr("tabindex", "0").Attr("role", "region").Attr("aria-label", "Transcript text");
         HiddenUnderOverlay(html, isTranscribing_);
-        if (segmentEditorOpen_ && document_)
+        if (editing)
             RenderSegmentEditor(html);
         else
             RenderTranscriptText(html);
