@@ -146,6 +146,76 @@
     }
   }
 
+  // Past the page's last control Tab would take the focus out of the page,
+  // to nothing the window shows: it goes round to the first, and Shift+Tab
+  // from the first to the last. Only the ends are looked for, from their
+  // side: the controls between may be in blocks the page does not lay out.
+  const isTabStop = (element) => element.tabIndex >= 0 && !element.disabled && !element.closest('[inert]') &&
+    element.getClientRects().length > 0 && getComputedStyle(element).visibility !== 'hidden';
+
+  function goRound(event) {
+    const current = document.activeElement;
+    if (!current || current === document.body) return;
+    const candidates = Array.from(document.querySelectorAll(FOCUSABLE));
+    if (!event.shiftKey) candidates.reverse();
+    const end = candidates.find(isTabStop);
+    if (current !== end) return;
+    const other = candidates.reverse().find(isTabStop);
+    if (!other) return;
+    event.preventDefault();
+    other.focus();
+  }
+
+  // The shown transcript takes the focus to be read, and Shift with the
+  // arrows, Home, End and the page keys selects in it, as a drag does.
+  // Chromium moves only a selection that is already a range, in text that
+  // cannot be edited: the first key starts one at the caret a click left in
+  // the text, or else at the start of the first line in view.
+  const EXTEND = {
+    ArrowDown: ['forward', 'line'], ArrowUp: ['backward', 'line'], ArrowRight: ['forward', 'character'],
+    ArrowLeft: ['backward', 'character'], End: ['forward', 'lineboundary'], Home: ['backward', 'lineboundary'],
+  };
+  const SEED = { PageDown: 'forward', PageUp: 'backward', ArrowDown: 'forward', ArrowUp: 'backward',
+    ArrowRight: 'forward', ArrowLeft: 'backward', End: 'forward', Home: 'backward' };
+
+  function startSelection(event, view) {
+    if (!event.shiftKey || event.altKey || !(event.key in SEED)) return;
+    const selection = getSelection();
+    const inView = selection.rangeCount > 0 && view.contains(selection.anchorNode);
+    if (inView && !selection.isCollapsed) return;
+    if (!inView) {
+      const box = view.getBoundingClientRect();
+      const start = document.caretRangeFromPoint(box.left + 2, Math.max(box.top, 0) + 2);
+      if (!start || !view.contains(start.startContainer)) return;
+      selection.collapse(start.startContainer, start.startOffset);
+    }
+    // Shift with an arrow, Home or End moves as it will from then on; with
+    // Ctrl, or a page key, Chromium moves a range of one character.
+    if (!event.ctrlKey && event.key in EXTEND) {
+      event.preventDefault();
+      selection.modify('extend', ...EXTEND[event.key]);
+    } else {
+      selection.modify('extend', SEED[event.key], 'character');
+    }
+  }
+
+  // Pieces of the text not yet drawn count with an estimated height: End
+  // scrolls to the end as estimated, and the last pieces, drawn a frame or
+  // two later, may push it further down. End follows the end until it has
+  // stayed put for a few frames (a second at most).
+  function followEnd(view) {
+    let height = -1;
+    let still = 0;
+    let frames = 0;
+    const follow = () => {
+      still = view.scrollHeight === height ? still + 1 : 0;
+      height = view.scrollHeight;
+      view.scrollTop = height;
+      if (still < 5 && ++frames < 60) requestAnimationFrame(follow);
+    };
+    requestAnimationFrame(follow);
+  }
+
   const isTextField = (element) => element.isContentEditable || element.tagName === 'TEXTAREA' ||
     (element.tagName === 'INPUT' && !['button', 'checkbox', 'file', 'radio', 'range', 'reset', 'submit'].includes(element.type));
 
@@ -160,6 +230,10 @@
     }
     const menu = target && target.closest('[role="menu"]');
     if (menu) moveInMenu(event, menu);
+    if (event.key === 'Tab' && !event.ctrlKey && !event.altKey) goRound(event);
+    const view = target && target.closest('.transcript-content[tabindex]');
+    if (view) startSelection(event, view);
+    if (view && event.key === 'End' && !event.shiftKey && !event.altKey) followEnd(view);
   }, true);
 
   // A click on the backdrop leaves the focus in the dialog.

@@ -5,7 +5,7 @@
 // The operations are documented in platform/ui/tree_diff.h.
 (() => {
   const SVG = 'http://www.w3.org/2000/svg';
-  const DELEGATED = ['click', 'change', 'input', 'keydown'];
+  const DELEGATED = ['click', 'change', 'input', 'keydown', 'focusout'];
   const nodes = new Map(); // node id -> DOM node, or an array of nodes for trusted markup
   const fileSets = new Map(); // file-set id -> File[] of one change event
   // A change the page refuses (it is busy) must not take away the files of
@@ -127,10 +127,15 @@
     return data;
   }
 
+  // A focusout reaches only the elements the focus left: not those it moves
+  // within, and none when the window lost it (the focus stays where it was).
+  const focusLeft = (element, event) =>
+    event.type !== 'focusout' || (!element.contains(event.relatedTarget) && (event.relatedTarget || document.hasFocus()));
+
   function delegate(event) {
     let element = event.target.nodeType === Node.ELEMENT_NODE ? event.target : event.target.parentElement;
     for (; element && element !== document; element = element.parentNode) {
-      if (element.__qev && element.__qev.has(event.type)) {
+      if (element.__qev && element.__qev.has(event.type) && focusLeft(element, event)) {
         bridge.dispatchEvent(JSON.stringify(eventData(element, event)));
       }
       if (element === host) break;
@@ -161,6 +166,45 @@
       bridge.callCompleted(callId, false, message || 'The script function failed.');
     }
   }
+
+  // The control that has the focus, by its place in the page, is kept in the
+  // session's storage, which outlives the renderer. A page reloaded after a
+  // crash, or drawn anew after a failed patch, is drawn from the same state:
+  // the control at that place gets the focus back if it can still take it.
+  const FOCUS_KEY = 'quorvel.focus';
+  let keptFocus = sessionStorage.getItem(FOCUS_KEY);
+  let focusDue = true;
+
+  function placeOf(element) {
+    const steps = [];
+    for (let e = element; e !== host; e = e.parentElement) {
+      if (!e || !e.parentElement) return null;
+      steps.push(Array.prototype.indexOf.call(e.parentElement.children, e));
+    }
+    return `${element.tagName} ${steps.reverse().join('/')}`;
+  }
+
+  function keepFocus() {
+    const focused = document.activeElement;
+    const place = focused && focused !== document.body ? placeOf(focused) : null;
+    if (place === keptFocus) return;
+    keptFocus = place;
+    if (place) sessionStorage.setItem(FOCUS_KEY, place);
+    else sessionStorage.removeItem(FOCUS_KEY);
+  }
+
+  function restoreFocus() {
+    if (!keptFocus || (document.activeElement && document.activeElement !== document.body)) return;
+    const [tag, path] = keptFocus.split(' ');
+    let element = host;
+    for (const step of path.split('/')) element = element && element.children[Number(step)];
+    if (element && element.tagName === tag && !element.disabled) element.focus();
+  }
+
+  // Where the focus goes is seen only after the focus events: a click on
+  // nothing leaves it on the body, a window losing it keeps it in place.
+  document.addEventListener('focusin', keepFocus);
+  document.addEventListener('focusout', () => setTimeout(keepFocus));
 
   function readFile(requestId, set, index, offset, length) {
     const file = (fileSets.get(set) || [])[index];
@@ -238,12 +282,16 @@
         apply(JSON.parse(text));
       } catch (error) {
         resyncing = true;
+        focusDue = true;
         host.replaceChildren();
         nodes.clear();
         bridge.patchFailed(batch, String((error && error.stack) || error));
         return;
       }
       if (!host.hasAttribute('data-quorvel-ready')) host.setAttribute('data-quorvel-ready', '');
+      if (focusDue) restoreFocus();
+      focusDue = false;
+      keepFocus();
       bridge.patchApplied(batch);
     });
     bridge.resync.connect(() => { resyncing = false; });

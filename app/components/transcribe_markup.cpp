@@ -202,8 +202,10 @@ void Transcribe::RenderToolbar(HtmlBuilder& html) {
     html.Open("span").Text(saveButtonLabel_).Close();
     html.Close();
     if (saveFormatsOpen_) {
+        // Escape closes it, and so does the focus leaving it (Tab past its items).
         html.Open("div").Attr("id", "save-menu").Attr("class", "save-menu").Attr("role", "menu").Attr("aria-label", "Save as")
-            .OnKeyDown([this](const platform::UiEvent& event) { HandleSaveFormatsKeyDown(event); });
+            .OnKeyDown([this](const platform::UiEvent& event) { HandleSaveFormatsKeyDown(event); })
+            .OnFocusOut([this] { CloseSaveFormats(); });
         html.Open("button").Attr("type", "button").Attr("role", "menuitem").Attr("data-format", "text")
             .OnClick([this] { return SaveTranscriptionAsync(TranscriptionExportFormat::Text); });
         html.Markup(TrustedMarkup("<span class=\"format-name\">Plain text</span><span class=\"format-ext\">.txt</span>"));
@@ -260,9 +262,14 @@ void Transcribe::RenderTranscriptBody(HtmlBuilder& html) {
             "<p class=\"empty-hint\">The transcript appears here once a file or a recording is transcribed.</p>"));
         html.Close();
     } else {
+        const bool editing = segmentEditorOpen_ && document_;
         html.Open("div").Attr("class", "transcript-content");
+        // The shown text is read by scrolling this box: it takes the focus,
+        // so that the keyboard scrolls it and selects in it. The editor's
+        // rows are the stops when it shows.
+        if (!editing) html.Attr("tabindex", "0").Attr("role", "region").Attr("aria-label", "Transcript text");
         HiddenUnderOverlay(html, isTranscribing_);
-        if (segmentEditorOpen_ && document_)
+        if (editing)
             RenderSegmentEditor(html);
         else
             RenderTranscriptText(html);

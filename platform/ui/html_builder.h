@@ -67,6 +67,10 @@ public:
     HtmlBuilder& OnInput(F handler) { return On(QStringLiteral("input"), std::move(handler)); }
     template <typename F>
     HtmlBuilder& OnKeyDown(F handler) { return On(QStringLiteral("keydown"), std::move(handler)); }
+    // The focus moved from inside the element to elsewhere in the page; not
+    // when the window lost it, so the focus is still inside when it comes back.
+    template <typename F>
+    HtmlBuilder& OnFocusOut(F handler) { return On(QStringLiteral("focusout"), std::move(handler)); }
 
     // Renders another component here, as part of this tree.
     HtmlBuilder& Child(const std::shared_ptr<Component>& child);

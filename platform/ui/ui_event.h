@@ -1,7 +1,8 @@
 #pragma once
 // The data a DOM event brings to a handler. Which members are set depends on
-// the event: click has none; change carries `Value` (or `Checked` for a check
-// box, and `Files` for a file input); input carries `Value`; keydown `Key`.
+// the event: click and focusout have none; change carries `Value` (or
+// `Checked` for a check box, and `Files` for a file input); input carries
+// `Value`; keydown `Key`.
 #include <QString>
 
 #include <memory>

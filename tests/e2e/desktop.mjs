@@ -13,32 +13,17 @@
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { ConnectionClosed, isolatedHome, launch, processTree, rendererPids } from './lib/cdp.mjs';
 import { launchToWorkspace, placeModel, sparseModel, startReleaseService } from './lib/quorvel.mjs';
+import { contrast, luminance } from './lib/contrast.mjs';
+import { focusPage, onX, page, pageInk, pageOnScreen, same, sampled, until, white, window, windowShot, withXServer } from './lib/desktop.mjs';
 import { processDump } from './lib/process_dump.mjs';
-import { Image, startXServer } from './lib/xserver.mjs';
+import { Image } from './lib/xserver.mjs';
 
 const [appBinary, caseName, modelFile, speechFile] = process.argv.slice(2);
-
-// Without a window manager the window opens at the screen's corner.
-const window = { width: 1000, height: 700 };
-const page = [32, 32, 32];
-const white = [255, 255, 255];
-const same = (a, b) => a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
-
-// WCAG 2 relative luminance and contrast ratio.
-function luminance([r, g, b]) {
-  const linear = (c) => (c / 255 <= 0.04045 ? c / 255 / 12.92 : ((c / 255 + 0.055) / 1.055) ** 2.4);
-  return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
-}
-const contrast = (a, b) => {
-  const [dark, light] = [luminance(a), luminance(b)].sort((x, y) => x - y);
-  return (light + 0.05) / (dark + 0.05);
-};
 
 // The background of an area (its commonest colour) and the contrast of its
 // strongest text pixel against it.
@@ -55,66 +40,9 @@ function textContrast(image, x0, y0, x1, y1) {
   return { background, contrast: best };
 }
 
-// Every `step`th pixel of every `step`th row from row `top` on: [x, y, colour].
-function* sampled(image, step, top = 0) {
-  for (let y = top; y < image.height; y += step)
-    for (let x = 0; x < image.width; x += step) yield [x, y, image.pixel(x, y)];
-}
-
-// Pixels of the page below the menu bar that are not the page background: its text.
-function pageInk(image) {
-  let ink = 0;
-  for (const [, , colour] of sampled(image, 2, 40)) if (!same(colour, page) && !same(colour, white)) ink++;
-  return ink;
-}
-
 // A colour the page never shows, set by a case to see its change on screen.
 const marker = [200, 0, 0];
 const rendererKills = 30;
-
-async function until(what, check, timeoutMs = 30000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
-
-// Beside the X server, the network cut off at a proxy that drops every
-// connection: the update check and the model download fail at once, online or
-// not, and the first page comes to rest. A download under way, or a request
-// left hanging, would keep it moving (its spinner turns).
-async function withXServer(body) {
-  const x = await startXServer();
-  const proxy = createServer((connection) => connection.destroy());
-  try {
-    await new Promise((resolve, reject) => proxy.once('error', reject).listen(0, '127.0.0.1', resolve));
-    const address = `http://127.0.0.1:${proxy.address().port}`;
-    x.offline = { http_proxy: address, https_proxy: address, no_proxy: '', NO_PROXY: '' };
-    await body(x);
-  } finally {
-    proxy.close();
-    await x.close();
-  }
-}
-
-const onX = (x) => ({ env: { QT_QPA_PLATFORM: 'xcb', DISPLAY: x.display, ...x.offline } });
-const windowShot = (x) => x.screenshot(0, 0, window.width, window.height);
-// The first page is on screen and has settled (unchanged over half a second).
-async function pageOnScreen(x) {
-  let previous = null;
-  let unchanged = 0;
-  await until('the first page on screen', async () => {
-    const shot = await windowShot(x);
-    unchanged = previous && previous.data.equals(shot.data) ? unchanged + 1 : 0;
-    previous = shot;
-    return pageInk(shot) > 200 && unchanged >= 5;
-  }, 90000);
-}
-// A click on an empty part of the page gives the window the keyboard focus.
-const focusPage = (x) => x.xdotool('mousemove', String(window.width - 20), String(window.height - 20), 'click', '1');
 
 const cases = {
   // The menu bar and its menus are dark, with text at 4.5:1 or more.

@@ -1,9 +1,11 @@
 // End-to-end tests of the workspace with the keyboard, in the real
 // application: the unsaved-changes dialog keeps the focus and answers Escape,
-// the save menu answers Escape and the arrow keys and closes on a click
-// elsewhere, the drop zone shows its focus, and Ctrl+A selects no interface.
+// the save menu answers Escape and the arrow keys, closes on a click
+// elsewhere and has legible items in every state, the drop zone shows its
+// focus, and Ctrl+A selects no interface.
 // Usage: node keyboard.mjs <quorvel-binary> <model> <speech-file> <case>
 import assert from 'node:assert/strict';
+import { contrast } from './lib/contrast.mjs';
 import { withWorkspace } from './lib/workspace_home.mjs';
 
 const [appBinary, model, speech, caseName] = process.argv.slice(2);
@@ -43,6 +45,28 @@ async function withTranscript(body) {
     await body(page, context);
   });
 }
+
+// Each text of the elements `selector` finds, with its colour and the
+// colour beneath it: the elements' and their ancestors' backgrounds laid on
+// the web view's own (RGB 32).
+const textColours = (page, selector) => page.evaluate(`(() => {
+  const rgba = (css) => { const [r, g, b, a = 1] = css.match(/[\\d.]+/g).map(Number); return [r, g, b, a]; };
+  const over = ([r, g, b, a], below) => [r, g, b].map((c, i) => c * a + below[i] * (1 - a));
+  const beneath = (element) => {
+    const layers = [];
+    for (let e = element; e; e = e.parentElement) layers.unshift(rgba(getComputedStyle(e).backgroundColor));
+    return layers.reduce((below, layer) => over(layer, below), [32, 32, 32]);
+  };
+  const found = [];
+  for (const root of document.querySelectorAll(${JSON.stringify(selector)}))
+    for (const element of [root, ...root.querySelectorAll('*')])
+      for (const node of element.childNodes)
+        if (node.nodeType === Node.TEXT_NODE && node.data.trim()) {
+          const background = beneath(element);
+          found.push({ text: node.data.trim(), colour: over(rgba(getComputedStyle(element).color), background), background });
+        }
+  return found;
+})()`);
 
 const dialogOpen = (page) => page.evaluate(`!!document.querySelector('[role=dialog]')`);
 
@@ -115,6 +139,37 @@ const cases = {
       await page.waitFor(`!document.querySelector('[role=menu]')`);
       assert.equal(await menuOpen(), false);
       assert.equal(await page.text('.transcript-status'), 'Unsaved changes', 'nothing was saved');
+    });
+  },
+
+  // The save menu's texts stand out at 4.5:1 or more from their item at
+  // rest, under the mouse, with the keyboard focus, and with both.
+  async 'save-menu-contrast'() {
+    await withTranscript(async (page) => {
+      await page.focus('.save-button');
+      await press(page, 'Enter');
+      await page.waitFor(`document.activeElement?.dataset.format === 'text'`);
+      const hover = async (format) => {
+        const { x, y } = await page.evaluate(`(() => { const r = document.querySelector('[data-format=${format}]').getBoundingClientRect();
+          return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
+        await page.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x, y });
+        await page.waitFor(`document.querySelector('[data-format=${format}]').matches(':hover')`);
+      };
+      const measured = [];
+      const measure = async (states) => {
+        for (const [format, state] of Object.entries(states))
+          for (const { text, colour, background } of await textColours(page, `[data-format=${format}]`))
+            measured.push({ state, text, ratio: contrast(colour, background) });
+      };
+      await hover('srt');
+      assert.ok(await page.evaluate(`document.activeElement.matches(':focus-visible')`), 'the focus shows');
+      await measure({ text: 'focus', srt: 'hover', vtt: 'rest' });
+      await press(page, 'End');
+      await hover('vtt');
+      await measure({ vtt: 'hover and focus' });
+      const low = measured.filter(({ ratio }) => ratio < 4.5);
+      assert.deepEqual(low, [], `under 4.5:1: ${low.map(({ state, text, ratio }) => `${text} (${state}) ${ratio.toFixed(2)}`).join(', ')}`);
+      assert.deepEqual([...new Set(measured.map(({ state }) => state))].sort(), ['focus', 'hover', 'hover and focus', 'rest']);
     });
   },
 

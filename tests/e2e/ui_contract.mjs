@@ -89,6 +89,12 @@ const cases = {
     await page.press('Escape', 'Escape', 27);
     await page.waitForText('#last-key', 'Escape');
 
+    // Focus leaving a group reaches it; moving within it, or into it, does not.
+    for (const [target, left] of [['#group-first', '0'], ['#group-second', '0'], ['#clicker', '1'], ['#group-second', '1'], ['#prompt', '2']]) {
+      await page.focus(target);
+      await page.waitForText('#focus-left', left);
+    }
+
     await page.focus('#prompt');
     await page.type('typed');
     await page.waitForText('#prompt-echo', 'typed');
@@ -177,7 +183,7 @@ const cases = {
   },
 
   // A killed renderer is logged and replaced; the page comes back at the
-  // same address with the state C++ kept.
+  // same address with the state C++ kept, and the focus where it was.
   async 'renderer-crash'(page, pick, app) {
     await page.click('#go-second');
     await page.waitForText('h1', 'Second');
@@ -188,6 +194,7 @@ const cases = {
     await page.waitForText('#prompt-echo', 'kept');
     await page.click('#clicker');
     await page.waitForText('#click-count', '1');
+    assert.equal(await page.evaluate('document.activeElement.id'), 'clicker');
 
     const renderers = rendererPids(app.child.pid);
     assert.equal(renderers.length, 1, `one renderer process: ${renderers}`);
@@ -196,6 +203,7 @@ const cases = {
 
     page = await app.reconnect();
     await page.waitForText('#click-count', '1');
+    assert.equal(await page.evaluate('document.activeElement.id'), 'clicker', 'the focus is back on the control that had it');
     assert.equal(await page.evaluate(`document.querySelector('#prompt').value`), 'kept');
     assert.equal(await page.text('#prompt-echo'), 'kept');
     assert.equal(await page.evaluate('location.href'), 'quorvel://app/');

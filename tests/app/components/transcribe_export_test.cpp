@@ -11,6 +11,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <functional>
+
 #include <gmock/gmock.h>
 
 namespace quorvel::test {
@@ -57,17 +59,24 @@ TEST_F(ExportTest, SaveIsRefusedWithoutATranscriptOrWhileBusy) {
     fakes.fileSaver->Release();
 }
 
-TEST_F(ExportTest, EscapeOrAClickElsewhereClosesTheMenu) {
+TEST_F(ExportTest, EscapeAClickElsewhereOrTheFocusLeavingClosesTheMenu) {
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } cases[] = {
+        {"Escape", [&] { ui.KeyDown(ui.Find("div.save-menu"), QStringLiteral("Escape")); }},
+        {"a click elsewhere", [&] { ui.Click(ui.Find("[data-page=workspace]")); }},
+        {"the focus leaving", [&] { ui.Fire(ui.Find("div.save-menu"), TestRenderer::MakeEvent("focusout")); }},
+    };
     ShowTranscript(Segments());
-    OpenFormats();
-    ui.KeyDown(ui.Find("div.save-menu"), QStringLiteral("ArrowDown"));
-    ASSERT_TRUE(SaveMenuOpen());
-    ui.KeyDown(ui.Find("div.save-menu"), QStringLiteral("Escape"));
-    EXPECT_FALSE(SaveMenuOpen());
-
-    OpenFormats();
-    ui.Click(ui.Find("[data-page=workspace]"));
-    EXPECT_FALSE(SaveMenuOpen());
+    for (const auto& c : cases) {
+        OpenFormats();
+        ui.KeyDown(ui.Find("div.save-menu"), QStringLiteral("ArrowDown"));
+        ASSERT_TRUE(SaveMenuOpen()) << c.name << ": other keys leave it open";
+        c.act();
+        EXPECT_FALSE(SaveMenuOpen()) << c.name;
+        EXPECT_EQ(ui.Find("button.save-button").Attribute("aria-expanded"), "false") << c.name;
+    }
     EXPECT_TRUE(fakes.fileSaver->names.isEmpty());
 }
 

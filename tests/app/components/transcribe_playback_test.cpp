@@ -260,6 +260,23 @@ TEST_F(EditorTest, RowsComeInBlocksThatNameTheirRowCountAndCarryTheirText) {
     EXPECT_EQ(ui.Find("#segment-row-1").Attribute("data-text"), "edited <b>\n\"text\"");
 }
 
+// The shown text scrolls in its own box, which a keyboard user reaches with
+// Tab; with the editor open its rows are the stops instead.
+TEST_F(EditorTest, TheShownTextIsALabelledTabStopAndTheEditorsRowsReplaceIt) {
+    const auto stop = [&] {
+        const auto content = ui.Find(QStringLiteral(".transcript-content"));
+        return QStringList{content.Attribute("tabindex").value_or("none"), content.Attribute("role").value_or("none"),
+                           content.Attribute("aria-label").value_or("none")};
+    };
+    const QStringList textStop{"0", "region", "Transcript text"};
+    ShowTranscript(BoundarySegments());
+    EXPECT_EQ(stop(), textStop);
+    OpenEditor();
+    EXPECT_EQ(stop(), (QStringList{"none", "none", "none"}));
+    OpenEditor();
+    EXPECT_EQ(stop(), textStop);
+}
+
 TEST_F(EditorTest, AFailedLoadShowsTheNoticeUntilALoadWorks) {
     fakes.playback->loadError = "no such file";
     ShowTranscript(BoundarySegments());

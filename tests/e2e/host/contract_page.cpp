@@ -87,6 +87,12 @@ void ContractPage::RenderForm(HtmlBuilder& html) {
     html.Close();
     html.Open("p").Attr("id", "last-key").Text(lastKey_).Close();
 
+    html.Open("div").Attr("id", "focus-group").OnFocusOut([this] { ++focusLeft_; });
+    html.Open("button").Attr("id", "group-first").Text("First").Close();
+    html.Open("button").Attr("id", "group-second").Text("Second").Close();
+    html.Close();
+    html.Open("p").Attr("id", "focus-left").Text(QString::number(focusLeft_)).Close();
+
     html.Open("button").Attr("id", "throw").OnClick([]() -> void { throw std::runtime_error("deliberate handler failure"); });
     html.Text("Throw").Close();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A test component that uses every facility the application's pages need:
 // two-way binding on input and change, a check box with an after-callback,
-// click, keydown, a file input read as a chunked stream under a size cap,
+// click, keydown, focus leaving a group, a file input read as a chunked stream under a size cap,
 // script calls that succeed and fail, a handler that throws, hostile text,
 // a 200 ms ticking re-render, after-render, disposal, and navigation.
 // Used by the component tests and by the end-to-end test host.
@@ -59,6 +59,7 @@ private:
     int flagChanges_ = 0;
     int clicks_ = 0;
     QString lastKey_;
+    int focusLeft_ = 0;
     int ticks_ = 0;
     qint64 fileCap_ = 16 * 1024 * 1024;
     QString fileName_, fileNative_, fileDigest_, fileError_;
