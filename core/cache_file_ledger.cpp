@@ -1,6 +1,7 @@
 #include "core/cache_file_ledger.h"
 
 #include "core/cache_file_deletion.h"
+#include "core/folder_creation.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,7 +96,7 @@ int LockEndedRecord(const QByteArray& path) {
 
 CacheFileLedger::CacheFileLedger(QString folder, QString cacheDirectory)
     : folder_(std::move(folder)), cacheDirectory_(std::move(cacheDirectory)) {
-    if (!QDir().mkpath(folder_)) throw std::runtime_error(("Cannot create the folder " + folder_).toStdString());
+    CreateFolder(folder_);
     // Locked before it gets the name other starts look for, so that no start
     // ever finds it unlocked while this process runs. A start at the same
     // moment may take the new file for one left by a killed process (it is
@@ -116,13 +117,19 @@ CacheFileLedger::CacheFileLedger(QString folder, QString cacheDirectory)
     }
 }
 
+std::shared_ptr<CacheFileLedger> CacheFileLedger::Unrecorded() {
+    return std::shared_ptr<CacheFileLedger>(new CacheFileLedger());
+}
+
 CacheFileLedger::~CacheFileLedger() {
+    if (record_ < 0) return;
     if (entries_.empty()) ::unlink(QFile::encodeName(recordPath_).constData());
     ::close(record_);
 }
 
 void CacheFileLedger::Own(const QString& path, Kind kind) {
     const std::lock_guard lock(mutex_);
+    if (record_ < 0) return;
     Append(Line(kind, path));
     entries_.push_back({kind, path});
 }
@@ -150,6 +157,7 @@ QStringList CacheFileLedger::DeleteTransientFiles() {
 
 CacheFileLedger::LeftBehind CacheFileLedger::CleanUpEndedProcesses() const {
     LeftBehind left;
+    if (record_ < 0) return left;
     const QDir folder(folder_);
     const auto names = folder.entryList({QStringLiteral("*") + QString::fromLatin1(RecordSuffix),
                                          QStringLiteral("*") + QString::fromLatin1(NewRecordSuffix)},

@@ -5,9 +5,9 @@
 #include "app/startup/startup_log.h"
 #include "base/error_text.h"
 #include "core/application_files.h"
+#include "core/folder_creation.h"
 
 #include <QCoroTimer>
-#include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -27,11 +27,6 @@ QString S(const char* text) { return QString::fromUtf8(text); }
 
 [[noreturn]] void Fail(const QString& what, int error) {
     throw std::runtime_error(QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(error))).toStdString());
-}
-
-void CreateFolder(const QString& folder) {
-    if (QFileInfo(folder).isDir()) return;
-    if (!QDir().mkpath(folder)) throw std::runtime_error(("Cannot create the folder " + folder).toStdString());
 }
 
 // Mode 0644 on the model itself. Linux files have no read-only or hidden
