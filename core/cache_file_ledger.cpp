@@ -1,5 +1,6 @@
 #include "core/cache_file_ledger.h"
 
+#include "base/system_error.h"
 #include "core/cache_file_deletion.h"
 #include "core/folder_creation.h"
 
@@ -10,8 +11,6 @@
 #include <QUuid>
 
 #include <cerrno>
-#include <cstring>
-#include <stdexcept>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -24,11 +23,6 @@ namespace {
 // A record in use, and one being made (not yet locked and listed).
 constexpr auto RecordSuffix = ".instance";
 constexpr auto NewRecordSuffix = ".new";
-
-[[noreturn]] void Fail(const QString& what, int error) {
-    throw std::runtime_error(
-        QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(error))).toStdString());
-}
 
 // One line per file: its kind and its percent-encoded path, so that no
 // character of a path can break the line.
@@ -106,14 +100,15 @@ CacheFileLedger::CacheFileLedger(QString folder, QString cacheDirectory)
         const QByteArray making = QFile::encodeName(QDir(folder_).filePath(name + QString::fromLatin1(NewRecordSuffix)));
         recordPath_ = QDir(folder_).filePath(name + QString::fromLatin1(RecordSuffix));
         record_ = ::open(making.constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
-        if (record_ < 0) Fail("Cannot create " + QFile::decodeName(making), errno);
+        if (record_ < 0) ThrowSystemError("Cannot create " + QFile::decodeName(making), errno);
         if (::flock(record_, LOCK_EX | LOCK_NB) == 0 &&
             ::rename(making.constData(), QFile::encodeName(recordPath_).constData()) == 0)
             return;
         const int error = errno;
         ::unlink(making.constData());
         ::close(record_);
-        if ((error != ENOENT && error != EWOULDBLOCK) || attempt == 3) Fail("Cannot set up " + recordPath_, error);
+        if ((error != ENOENT && error != EWOULDBLOCK) || attempt == 3)
+            ThrowSystemError("Cannot set up " + recordPath_, error);
     }
 }
 
@@ -135,7 +130,7 @@ void CacheFileLedger::Own(const QString& path, Kind kind) {
 }
 
 void CacheFileLedger::Append(const QByteArray& lines) {
-    if (!WriteAll(record_, lines)) Fail("Cannot write " + recordPath_, errno);
+    if (!WriteAll(record_, lines)) ThrowSystemError("Cannot write " + recordPath_, errno);
 }
 
 QStringList CacheFileLedger::DeleteTransientFiles() {

@@ -1,11 +1,11 @@
 #include "core/folder_creation.h"
 
+#include "base/system_error.h"
+
 #include <QDir>
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
-#include <stdexcept>
 
 #include <sys/stat.h>
 
@@ -31,9 +31,7 @@ void CreateFolder(const QString& path) {
         // A file in the way fails the next level, or the last one.
         if (end < 0 || (error != 0 && error != EEXIST)) break;
     }
-    if (error == 0) return;
-    throw std::runtime_error(
-        QStringLiteral("Cannot create the folder %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))).toStdString());
+    if (error != 0) ThrowSystemError("Cannot create the folder " + path, error);
 }
 
 }  // namespace quorvel

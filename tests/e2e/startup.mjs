@@ -100,11 +100,13 @@ const cases = {
   },
 
   // Every normal end in the middle of a download, the menu's Quit and the
-  // termination signals, removes the partial file.
+  // termination signals (a closed terminal's SIGHUP too), removes the
+  // partial file.
   ...Object.fromEntries([
     ['quit-during-download', (app, fifo) => writeFileSync(fifo, 'action.quit\n')],
     ['sigterm-during-download', (app) => app.child.kill('SIGTERM')],
     ['sigint-during-download', (app) => app.child.kill('SIGINT')],
+    ['sighup-during-download', (app) => app.child.kill('SIGHUP')],
   ].map(([name, end]) => [name, async () => {
     await withServices(async ({ scratch, release, modelServer, launch }) => {
       const fifo = join(scratch, 'menu');
@@ -121,6 +123,23 @@ const cases = {
       assert.deepEqual(readdirSync(folder).filter((name) => name.startsWith(modelFileName)), [], 'nothing of the model is left');
     });
   }])),
+
+  // Started with SIGHUP ignored, as nohup starts it, it outlives its terminal.
+  async 'sighup-under-nohup'() {
+    await withServices(async ({ scratch, defer, release }) => {
+      const app = await launchQuorvel('/bin/bash', {
+        args: ['-c', 'trap "" HUP; exec "$0"', binary], release: await release(), model: sparseModel(scratch),
+      });
+      defer(app.close);
+      await workspaceShown(app.page);
+      app.child.kill('SIGHUP');
+      await sleep(1000);
+      assert.equal(app.exited(), null, 'the application still runs');
+      const exited = new Promise((resolve) => app.child.once('exit', (code, signal) => resolve({ code, signal })));
+      app.child.kill('SIGTERM');
+      assert.deepEqual(await exited, { code: 0, signal: null });
+    });
+  },
 
   // Killing the application in the middle of a download leaves nothing at
   // the model path (the next start-up removes the partial file).
