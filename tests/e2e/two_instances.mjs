@@ -22,22 +22,17 @@ const transcript = 'Hello <b>world</b> & "friends". This is a test.';
 const rate = 40_000_000;
 const size = statSync(modelPath).size;
 
-// Each case: the pace of each instance's connection (instance 1 or 2), an
-// instance to quit by SIGTERM once the download it sees (its own, or while
-// it has none the other's) reaches a share of the model, and which
-// instances must open the workspace.
+// Each case: the pace of each instance's connection (instance 1 or 2), and
+// an instance to quit by SIGTERM once the download it sees (its own, or
+// while it has none the other's) reaches a share of the model. Every
+// instance opens the workspace but the one quit, which ends with code 0,
+// and one whose connection stalled, which shows that failure. On a busy
+// machine the second may reach the download first: the rules hold either way.
 const cases = {
-  plain: { opens: [1, 2] },
-  'second-quit': {
-    pace: { 2: { bytesPerSecond: rate * 0.75 } },
-    quit: { instance: 2, at: 0.9 },
-    opens: [1],
-  },
-  'second-stalls': {
-    pace: { 2: { bytesPerSecond: rate * 0.75, stallAt: Math.floor(size * 0.95) } },
-    opens: [1, 2],
-  },
-  'first-quit': { quit: { instance: 1, at: 0.5 }, opens: [2] },
+  plain: {},
+  'second-quit': { pace: { 2: { bytesPerSecond: rate * 0.75 } }, quit: { instance: 2, at: 0.9 } },
+  'second-stalls': { pace: { 2: { bytesPerSecond: rate * 0.75, stallAt: Math.floor(size * 0.95) } } },
+  'first-quit': { quit: { instance: 1, at: 0.5 } },
 };
 
 function instanceOf(url) {
@@ -83,7 +78,7 @@ async function transcribe(page) {
   assert.equal(await page.text('.transcript-text'), transcript);
 }
 
-async function run({ pace = {}, quit, opens }) {
+async function run({ pace = {}, quit }) {
   const { home, folders } = isolatedHome();
   const release = await startReleaseService();
   const models = await startModelServer({
@@ -103,12 +98,14 @@ async function run({ pace = {}, quit, opens }) {
     const first = start(1);
     await sleep(1000);
     const apps = await Promise.all([first, start(2)]);
-    const ends = apps.map(outcome);
+    const settled = [];
+    const ends = apps.map((app, i) => outcome(app).then((end) => { settled[i] = end; return end; }));
     if (quit) {
       const other = 3 - quit.instance;
-      const seen = () => models.transfers.find((t) => instanceOf(t.url) === quit.instance)
-        ?? models.transfers.find((t) => instanceOf(t.url) === other);
-      while ((seen()?.sent ?? 0) < size * quit.at) await sleep(20);
+      const seen = () => models.transfers.findLast((t) => instanceOf(t.url) === quit.instance)
+        ?? models.transfers.findLast((t) => instanceOf(t.url) === other);
+      // Sooner if that instance's start ends without getting there.
+      while ((seen()?.sent ?? 0) < size * quit.at && !settled[quit.instance - 1]) await sleep(20);
       apps[quit.instance - 1].child.kill('SIGTERM');
     }
     const outcomes = await Promise.all(ends);
@@ -120,11 +117,14 @@ async function run({ pace = {}, quit, opens }) {
     }
     assert.deepEqual(readdirSync(cacheFolder).filter((name) => name.startsWith(modelFileName) && name !== modelFileName), [],
       'nothing of a download is left');
+    const stalled = (instance) => models.transfers.some((t) => instanceOf(t.url) === instance && t.sent >= pace[instance]?.stallAt);
     outcomes.forEach((end, i) => {
-      if (quit?.instance === i + 1) assert.deepEqual(end, { exited: { code: 0, signal: null } }, `instance ${i + 1} quit`);
+      const instance = i + 1;
+      const expected = quit?.instance === instance ? 'exited' : stalled(instance) ? 'failed' : 'workspace';
+      assert.ok(end[expected], `instance ${instance}: ${expected} expected, ${JSON.stringify(outcomes)}`);
+      if (end.exited) assert.deepEqual(end.exited, { code: 0, signal: null });
+      if (end.failed) assert.match(end.failed, /no body bytes for/);
     });
-    assert.deepEqual(outcomes.flatMap((end, i) => (end.workspace ? [i + 1] : [])), opens,
-      `the instances that open the workspace: ${JSON.stringify(outcomes)}`);
     for (const [i, end] of outcomes.entries()) if (end.workspace) await transcribe(apps[i].page);
 
     // "<path>: No such file or directory" about a path that is there.

@@ -79,24 +79,20 @@ export async function startModelServer({ size, file, bytesPerSecond, chunked = f
     const { bytesPerSecond: rate = bytesPerSecond, stallAt = Infinity } = pace(request.url);
     const transfer = { url: request.url, sent: 0, size };
     transfers.push(transfer);
+    const closed = new Promise((resolve) => response.once('close', resolve));
     const source = file ? await open(file) : null;
     try {
       response.writeHead(200, chunked ? {} : { 'Content-Length': size });
       const started = Date.now();
       while (transfer.sent < size && !response.destroyed) {
         if (transfer.sent >= stallAt) {
-          await new Promise((resolve) => response.once('close', resolve));
+          await closed;
           break;
         }
         const n = Math.min(zeros.length, size - transfer.sent, stallAt - transfer.sent);
         const piece = source ? (await source.read(Buffer.allocUnsafe(n), 0, n, transfer.sent)).buffer
           : zeros.subarray(0, n);
-        if (!response.write(piece))
-          await new Promise((resolve) => {
-            const done = () => { response.off('drain', done); response.off('close', done); resolve(); };
-            response.on('drain', done);
-            response.on('close', done);
-          });
+        if (!response.write(piece)) await Promise.race([new Promise((resolve) => response.once('drain', resolve)), closed]);
         transfer.sent += n;
         if (rate) {
           const due = started + (transfer.sent / rate) * 1000;
