@@ -1,6 +1,7 @@
 #include "app/composition_root.h"
 
 #include "app/components/audio_converter.h"
+#include "app/components/workspace_log.h"
 #include "app/file_saver.h"
 #include "app/startup/app_info_version_provider.h"
 #include "app/startup/model_source.h"
@@ -57,8 +58,15 @@ ApplicationHost CompositionRoot::CreateApplicationHost(const platform::FileSyste
 
     // This process's record of the cache files it makes: made at start, when
     // the program first asks for it, and held until the process ends.
+    // Without it the application works all the same, only nothing is cleaned up.
     services.AddSingleton<CacheFileLedger>([fileSystem](platform::ServiceProvider&) {
-        return std::make_shared<CacheFileLedger>(CacheFileLedgerFolder(fileSystem), fileSystem.CacheDirectory());
+        try {
+            return std::make_shared<CacheFileLedger>(CacheFileLedgerFolder(fileSystem), fileSystem.CacheDirectory());
+        } catch (const std::exception& error) {
+            qCWarning(components::pages::WorkspaceLog).noquote()
+                << "The cache files of this run are not recorded and will not be cleaned up:" << error.what();
+            return CacheFileLedger::Unrecorded();
+        }
     });
     services.AddSingleton<IAudioRecorderService, QtAudioRecorderService, CacheFileLedger>();
     services.AddSingleton<IAudioPlaybackService, QtAudioPlaybackService>();

@@ -42,11 +42,14 @@ TerminationSignals::TerminationSignals() {
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, &previousTerm_);
     ::sigaction(SIGINT, &action, &previousInt_);
+    ::sigaction(SIGHUP, nullptr, &previousHup_);
+    if (previousHup_.sa_handler != SIG_IGN) ::sigaction(SIGHUP, &action, nullptr);
 }
 
 TerminationSignals::~TerminationSignals() {
     ::sigaction(SIGTERM, &previousTerm_, nullptr);
     ::sigaction(SIGINT, &previousInt_, nullptr);
+    ::sigaction(SIGHUP, &previousHup_, nullptr);
     signalPipe = -1;
     delete notifier_;
     ::close(pipe_[0]);

@@ -1,8 +1,9 @@
 #pragma once
-// Turns SIGTERM and SIGINT into a normal end of the application: the event
-// loop ends as after Quit, so the ordinary clean-up runs (no partial
-// download or transient audio file is left). Nothing asks first: no one is
-// there to answer. The signal handler only writes to a pipe that the main
+// Turns SIGTERM, SIGINT and SIGHUP (the terminal closed) into a normal end
+// of the application: the event loop ends as after Quit, so the ordinary
+// clean-up runs (no partial download or transient audio file is left).
+// Nothing asks first: no one is there to answer. A SIGHUP ignored at start
+// (nohup) stays ignored. The signal handler only writes to a pipe that the main
 // thread watches. One instance at a time; main thread only.
 #include <QObject>
 
@@ -24,6 +25,7 @@ private:
     QSocketNotifier* notifier_;
     struct sigaction previousTerm_ {};
     struct sigaction previousInt_ {};
+    struct sigaction previousHup_ {};
 };
 
 }  // namespace quorvel

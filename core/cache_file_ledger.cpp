@@ -1,6 +1,8 @@
 #include "core/cache_file_ledger.h"
 
+#include "base/system_error.h"
 #include "core/cache_file_deletion.h"
+#include "core/folder_creation.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,8 +11,6 @@
 #include <QUuid>
 
 #include <cerrno>
-#include <cstring>
-#include <stdexcept>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -23,11 +23,6 @@ namespace {
 // A record in use, and one being made (not yet locked and listed).
 constexpr auto RecordSuffix = ".instance";
 constexpr auto NewRecordSuffix = ".new";
-
-[[noreturn]] void Fail(const QString& what, int error) {
-    throw std::runtime_error(
-        QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(error))).toStdString());
-}
 
 // One line per file: its kind and its percent-encoded path, so that no
 // character of a path can break the line.
@@ -95,7 +90,7 @@ int LockEndedRecord(const QByteArray& path) {
 
 CacheFileLedger::CacheFileLedger(QString folder, QString cacheDirectory)
     : folder_(std::move(folder)), cacheDirectory_(std::move(cacheDirectory)) {
-    if (!QDir().mkpath(folder_)) throw std::runtime_error(("Cannot create the folder " + folder_).toStdString());
+    CreateFolder(folder_);
     // Locked before it gets the name other starts look for, so that no start
     // ever finds it unlocked while this process runs. A start at the same
     // moment may take the new file for one left by a killed process (it is
@@ -105,30 +100,37 @@ CacheFileLedger::CacheFileLedger(QString folder, QString cacheDirectory)
         const QByteArray making = QFile::encodeName(QDir(folder_).filePath(name + QString::fromLatin1(NewRecordSuffix)));
         recordPath_ = QDir(folder_).filePath(name + QString::fromLatin1(RecordSuffix));
         record_ = ::open(making.constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
-        if (record_ < 0) Fail("Cannot create " + QFile::decodeName(making), errno);
+        if (record_ < 0) ThrowSystemError("Cannot create " + QFile::decodeName(making), errno);
         if (::flock(record_, LOCK_EX | LOCK_NB) == 0 &&
             ::rename(making.constData(), QFile::encodeName(recordPath_).constData()) == 0)
             return;
         const int error = errno;
         ::unlink(making.constData());
         ::close(record_);
-        if ((error != ENOENT && error != EWOULDBLOCK) || attempt == 3) Fail("Cannot set up " + recordPath_, error);
+        if ((error != ENOENT && error != EWOULDBLOCK) || attempt == 3)
+            ThrowSystemError("Cannot set up " + recordPath_, error);
     }
 }
 
+std::shared_ptr<CacheFileLedger> CacheFileLedger::Unrecorded() {
+    return std::shared_ptr<CacheFileLedger>(new CacheFileLedger());
+}
+
 CacheFileLedger::~CacheFileLedger() {
+    if (record_ < 0) return;
     if (entries_.empty()) ::unlink(QFile::encodeName(recordPath_).constData());
     ::close(record_);
 }
 
 void CacheFileLedger::Own(const QString& path, Kind kind) {
     const std::lock_guard lock(mutex_);
+    if (record_ < 0) return;
     Append(Line(kind, path));
     entries_.push_back({kind, path});
 }
 
 void CacheFileLedger::Append(const QByteArray& lines) {
-    if (!WriteAll(record_, lines)) Fail("Cannot write " + recordPath_, errno);
+    if (!WriteAll(record_, lines)) ThrowSystemError("Cannot write " + recordPath_, errno);
 }
 
 QStringList CacheFileLedger::DeleteTransientFiles() {
@@ -150,6 +152,7 @@ QStringList CacheFileLedger::DeleteTransientFiles() {
 
 CacheFileLedger::LeftBehind CacheFileLedger::CleanUpEndedProcesses() const {
     LeftBehind left;
+    if (record_ < 0) return left;
     const QDir folder(folder_);
     const auto names = folder.entryList({QStringLiteral("*") + QString::fromLatin1(RecordSuffix),
                                          QStringLiteral("*") + QString::fromLatin1(NewRecordSuffix)},

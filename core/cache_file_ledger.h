@@ -5,7 +5,8 @@
 // record in the ledger's folder: a file it holds an exclusive lock on for as
 // long as it runs (the kernel lets go of it however the process ends),
 // listing every file the process owns, each written before the file is made.
-// Thread-safe.
+// A ledger without a record (made by Unrecorded, when the folder cannot be
+// made) records nothing and cleans nothing up. Thread-safe.
 //
 //   CacheFileLedger ledger(folder, cacheDirectory);
 //   ledger.CleanUpEndedProcesses();            // at start
@@ -14,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -37,6 +39,8 @@ public:
     // are only ever deleted inside `cacheDirectory`. Throws
     // std::runtime_error when the record cannot be made.
     CacheFileLedger(QString folder, QString cacheDirectory);
+    // A ledger that records nothing and cleans nothing up.
+    static std::shared_ptr<CacheFileLedger> Unrecorded();
     // Lets go of the record; it is removed when it lists nothing that still
     // exists, else a later start takes care of what it lists.
     ~CacheFileLedger();
@@ -62,6 +66,7 @@ private:
         QString path;
     };
 
+    CacheFileLedger() = default;
     void Append(const QByteArray& lines);
 
     QString folder_;

@@ -7,7 +7,10 @@
 #include <QCoroFuture>
 #include <QCoroTimer>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
@@ -17,6 +20,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quorvel::services::model {
@@ -40,16 +44,18 @@ constexpr auto TooSmallMessage = "The downloaded file is too small to be a compl
     throw ModelDownloadError(QStringLiteral("Cannot write %1: %2").arg(path, reason).toStdString());
 }
 
-// The temporary file, removed when the download ends without being moved into place.
+// The temporary file, removed when the download ends without being moved
+// into place. Whatever else comes to stand at its path is never touched.
 class TemporaryDownloadFile {
 public:
     explicit TemporaryDownloadFile(QString path) : file_(std::move(path)) {}
     ~TemporaryDownloadFile() {
         if (pending_.isValid()) pending_.waitForFinished();
-        if (!moved_) {
-            file_.close();
-            QFile::remove(file_.fileName());
-        }
+        if (!moved_) Remove();
+    }
+
+    void Remove() {
+        if (IsAtItsPath()) QFile::remove(file_.fileName());
     }
 
     // NewOnly: whatever still stands at the path, a symbolic link
@@ -95,16 +101,38 @@ public:
         if (error != 0) FailToWrite(file_.fileName(), QString::fromLocal8Bit(std::strerror(error)));
     }
 
+    // Only the file this download wrote goes into place: not one put at its
+    // name by anyone else since.
     void MoveTo(const QString& destination) {
-        file_.close();
+        if (!IsAtItsPath()) {
+            throw ModelDownloadError(
+                QStringLiteral("The downloaded file %1 was removed or replaced before it was complete.")
+                    .arg(file_.fileName())
+                    .toStdString());
+        }
         // rename() replaces the destination in one step; a symbolic link
-        // there is replaced itself, its target is left alone.
-        if (std::rename(QFile::encodeName(file_.fileName()).constData(), QFile::encodeName(destination).constData()) != 0)
-            FailToWrite(destination, QString::fromLocal8Bit(std::strerror(errno)));
+        // there is replaced itself, its target is left alone. The file stays
+        // open until then, so that a failure still knows it to remove it.
+        if (std::rename(QFile::encodeName(file_.fileName()).constData(), QFile::encodeName(destination).constData()) !=
+            0) {
+            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+            throw ModelDownloadError(
+                QStringLiteral("Cannot move %1 to %2: %3").arg(file_.fileName(), destination, reason).toStdString());
+        }
         moved_ = true;
+        file_.close();
     }
 
 private:
+    // The file this download writes is still the one at its path.
+    bool IsAtItsPath() const {
+        struct stat written {};
+        struct stat named {};
+        return file_.isOpen() && ::fstat(file_.handle(), &written) == 0 &&
+               ::lstat(QFile::encodeName(file_.fileName()).constData(), &named) == 0 &&
+               written.st_ino == named.st_ino && written.st_dev == named.st_dev;
+    }
+
     // 0, or the errno of the failed write.
     static int WriteAll(int handle, const QByteArray& bytes) {
         const char* data = bytes.constData();
@@ -126,7 +154,27 @@ private:
     bool moved_ = false;
 };
 
+// A name no other download has: the file is created only if nothing is there.
+QString NewTemporaryPath(const QString& destination) {
+    return QStringLiteral("%1.%2%3")
+        .arg(destination)
+        .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'))
+        .arg(QString::fromLatin1(TemporaryDownloadSuffix));
+}
+
 }  // namespace
+
+QStringList TemporaryDownloads(const QString& destination) {
+    const QFileInfo model(destination);
+    const QString prefix = model.fileName() + QLatin1Char('.');
+    QStringList paths;
+    const QDir folder = model.dir();
+    for (const QString& name : folder.entryList(QDir::Files | QDir::System | QDir::Hidden)) {
+        if (name.startsWith(prefix) && name.endsWith(QString::fromLatin1(TemporaryDownloadSuffix)))
+            paths << folder.filePath(name);
+    }
+    return paths;
+}
 
 std::optional<int> DownloadProgress::Advance(qint64 received, std::optional<qint64> announced) {
     if (!announced || *announced <= 0) return std::nullopt;
@@ -144,13 +192,10 @@ void CheckDownloadedLength(qint64 received, std::optional<qint64> announced, qin
 
 QCoro::Task<> DownloadModelAsync(const update::HttpClient& client, ModelDownloadRequest request,
                                  std::stop_token token) {
-    const QString temporaryPath = request.Destination + QString::fromLatin1(TemporaryDownloadSuffix);
-    TemporaryDownloadFile temporary(temporaryPath);
-    // A leftover of a killed attempt goes before the request is sent.
-    QFile::remove(temporaryPath);
+    TemporaryDownloadFile temporary(NewTemporaryPath(request.Destination));
     // A stop removes the partial file at once, in the stopping call: when the
     // application ends, this coroutine never runs again.
-    std::stop_callback removeOnStop(token, [temporaryPath] { QFile::remove(temporaryPath); });
+    std::stop_callback removeOnStop(token, [&temporary] { temporary.Remove(); });
     auto response = co_await client.GetAsync(request.Url, {}, token);
     const int status = response->StatusCode();
     if (status < 200 || status > 299) {

@@ -2,12 +2,15 @@
 // Downloads the speech model into place through a temporary file beside it:
 // the file at the destination changes only by the final rename, after every
 // byte is on disk and the length checks passed, so a failed or interrupted
-// download leaves whatever was there before. Runs on the caller's thread
-// (the main thread), with the disk flush on the thread pool.
+// download leaves whatever was there before. Each download has a temporary
+// file of its own name, and only that file is ever moved into place. Runs on
+// the caller's thread (the main thread), with the disk flush on the thread
+// pool.
 #include "update/http_client.h"
 
 #include <QCoroTask>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <chrono>
@@ -21,8 +24,13 @@ namespace quorvel::services::model {
 // A model file shorter than this is incomplete (decimal bytes, not MiB).
 inline constexpr qint64 MinimumWhisperModelBytes = 450'000'000;
 inline constexpr qint64 TransferBufferBytes = 131'072;
-// Appended to the model's path for the file being downloaded.
+// A download's temporary file is the model's path, a dot, a name of its own
+// and this suffix.
 inline constexpr auto TemporaryDownloadSuffix = ".download";
+
+// The temporary files of downloads to `destination` that lie beside it, a
+// left symbolic link included.
+QStringList TemporaryDownloads(const QString& destination);
 
 // The downloaded bytes are not a whole model: the length check or the
 // minimum size failed, or the file could not be written.
@@ -49,7 +57,7 @@ void CheckDownloadedLength(qint64 received, std::optional<qint64> announced, qin
 
 struct ModelDownloadRequest {
     QUrl Url;
-    // The model's final path; the temporary file is this plus the suffix.
+    // The model's final path; the temporary file lies beside it.
     QString Destination;
     qint64 MinimumBytes = MinimumWhisperModelBytes;
     // Awaited after each change of the percentage, before the next read.

@@ -5,7 +5,8 @@
 //
 // A page left while its check, launcher call or download is outstanding
 // (the window closes) stops there: it ends the download, removing its
-// temporary file, and touches neither navigation nor services afterwards.
+// temporary file and letting an instance that waits for it take over, and
+// touches neither navigation nor services afterwards.
 #include "app/startup/model_source.h"
 #include "app/startup/release_view.h"
 #include "platform/device/file_system.h"
@@ -26,6 +27,7 @@ namespace quorvel::components::pages {
 inline constexpr auto StartupInitialStatusText = "Checking for updates…";
 inline constexpr auto StartupStartingText = "Getting ready…";
 inline constexpr auto StartupDownloadText = "Downloading the speech model…";
+inline constexpr auto StartupWaitingText = "Another Quorvel window is downloading the speech model…";
 // The progress text's two pieces, 36 characters together.
 inline constexpr auto StartupProgressTextBefore = "Downloading the speech model: ";
 inline constexpr auto StartupProgressTextAfter = "% done";
@@ -67,6 +69,8 @@ public:
 private:
     void RenderUpdatePanel(platform::HtmlBuilder& html, const update::LatestReleaseResponse& release);
     void RenderBusyView(platform::HtmlBuilder& html);
+    // Downloads the model, or waits while another instance does.
+    QCoro::Task<> ProvideModelAsync();
     QCoro::Task<> ShowProgressAsync(int percent);
     // Renders the page as it stands and waits until that is on screen, so the
     // window shows this page while the workspace loads the speech model on

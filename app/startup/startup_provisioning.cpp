@@ -1,18 +1,18 @@
 // The start-up page's continue step: the speech model in place, then the workspace.
 #include "app/components/page_routes.h"
 #include "app/startup/model_download.h"
+#include "app/startup/model_download_lock.h"
 #include "app/startup/startup.h"
 #include "app/startup/startup_log.h"
 #include "base/error_text.h"
+#include "base/system_error.h"
 #include "core/application_files.h"
+#include "core/folder_creation.h"
 
 #include <QCoroTimer>
-#include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
-#include <stdexcept>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,15 +24,6 @@ using namespace std::chrono_literals;
 using services::model::MinimumWhisperModelBytes;
 
 QString S(const char* text) { return QString::fromUtf8(text); }
-
-[[noreturn]] void Fail(const QString& what, int error) {
-    throw std::runtime_error(QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(error))).toStdString());
-}
-
-void CreateFolder(const QString& folder) {
-    if (QFileInfo(folder).isDir()) return;
-    if (!QDir().mkpath(folder)) throw std::runtime_error(("Cannot create the folder " + folder).toStdString());
-}
 
 // Mode 0644 on the model itself. Linux files have no read-only or hidden
 // flags beyond their mode, so this is also what "normal attributes" means
@@ -46,7 +37,7 @@ void GiveModelNormalPermissions(const QString& path) {
     if ((error == EOPNOTSUPP || error == ENOTSUP) && ::lstat(native.constData(), &status) == 0 &&
         S_ISLNK(status.st_mode))
         return;
-    Fail("Cannot set the permissions of " + path, error);
+    ThrowSystemError("Cannot set the permissions of " + path, error);
 }
 
 }  // namespace
@@ -69,12 +60,7 @@ QCoro::Task<> Startup::ContinueStartupAsync() {
         CacheFolder = ApplicationCacheFolder(*fileSystem_);
         CreateFolder(CacheFolder);
         WhisperModelPath = ApplicationModelPath(*fileSystem_);
-        if (!IsWhisperModelValid(WhisperModelPath)) {
-            statusText_ = S(StartupDownloadText);
-            StateHasChanged();
-            co_await QCoro::sleepFor(50ms);
-            co_await DownloadFileAsync(modelSource_->Url, WhisperModelPath);
-        }
+        if (!IsWhisperModelValid(WhisperModelPath)) co_await ProvideModelAsync();
         GiveModelNormalPermissions(WhisperModelPath);
         // The workspace loads the model on this thread as it opens.
         if (!IsDisposed()) co_await ShowOnScreenAsync();
@@ -89,6 +75,28 @@ QCoro::Task<> Startup::ContinueStartupAsync() {
     busy_ = false;
     continuing_ = false;
     StateHasChanged();
+}
+
+QCoro::Task<> Startup::ProvideModelAsync() {
+    // One instance downloads; any other waits for it and then uses its model.
+    const auto lock = co_await services::model::AcquireModelDownloadLockAsync(
+        WhisperModelPath,
+        [this] {
+            qCInfo(StartupLog) << "Another instance is downloading the speech model; this one waits for it.";
+            statusText_ = S(StartupWaitingText);
+            StateHasChanged();
+        },
+        leaving_.get_token());
+    // Let go of at once when the page is left: the application may end
+    // without this coroutine running again.
+    const std::stop_callback release(leaving_.get_token(), [&lock] { lock->Release(); });
+    // The instance waited for may have put it in place, or it may have failed.
+    if (IsWhisperModelValid(WhisperModelPath)) co_return;
+    lock->RemoveLeftovers();
+    statusText_ = S(StartupDownloadText);
+    StateHasChanged();
+    co_await QCoro::sleepFor(50ms);
+    co_await DownloadFileAsync(modelSource_->Url, WhisperModelPath);
 }
 
 QCoro::Task<> Startup::DownloadFileAsync(QUrl url, QString destination) {

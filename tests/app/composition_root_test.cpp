@@ -1,8 +1,11 @@
 #include "app/file_saver.h"
 #include "app/composition_root.h"
+#include "app/components/workspace_log.h"
 #include "app/startup/model_source.h"
+#include "core/application_files.h"
 #include "core/audio_playback_service.h"
 #include "core/audio_recorder_service.h"
+#include "core/cache_file_ledger.h"
 #include "core/whisper_local_service.h"
 #include "base/errors.h"
 #include "update/i_installed_version_provider.h"
@@ -11,6 +14,7 @@
 #include "update/i_release_manager_api_client.h"
 #include "update/i_update_service.h"
 #include "update/update_texts.h"
+#include "support/warning_recorder.h"
 
 #include <gmock/gmock.h>
 
@@ -124,6 +128,18 @@ TEST_F(CompositionRootTest, OverridesReplaceTheShippedServices) {
     const auto app = CompositionRoot::CreateApplicationHost(
         fileSystem_, [&](platform::ServiceCollection& services) { services.AddSingleton(options); });
     EXPECT_EQ(app.Services().GetRequiredService<update::ReleaseManagerOptions>(), options);
+}
+
+TEST_F(CompositionRootTest, ACacheFolderThatCannotBeMadeLeavesALedgerWithoutRecordAndOneWarning) {
+    QFile(QDir(cache_.path()).filePath(QString::fromUtf8(AppFolderName))).open(QIODevice::WriteOnly);
+    const test::WarningRecorder warnings(components::pages::WorkspaceLog());
+    const auto app = CompositionRoot::CreateApplicationHost(fileSystem_);
+    ExpectOneInstance<CacheFileLedger>(app.Services());
+    EXPECT_NO_THROW(app.Services().GetRequiredService<CacheFileLedger>()->Own(
+        QDir(cache_.path()).filePath(QStringLiteral("converted.wav")), CacheFileLedger::Kind::Transient));
+    ASSERT_EQ(warnings.Warnings().size(), 1);
+    EXPECT_THAT(warnings.Warnings().first().toStdString(),
+                ::testing::EndsWith("/Quorvel/instances: Not a directory"));
 }
 
 TEST_F(CompositionRootTest, AMissingFaceStopsTheComposition) {

@@ -131,5 +131,30 @@ TEST_F(CacheFileLedgerTest, ARecordNeverDeletesOutsideTheCacheOrOddPaths) {
     EXPECT_TRUE(QFileInfo::exists(outside));
 }
 
+// Without its folder the application goes on with a ledger that has no
+// record: it must neither touch another process's files nor its own.
+TEST_F(CacheFileLedgerTest, WithoutItsFolderTheReasonIsGivenAndNothingIsCleaned) {
+    QDir().mkpath(Cache());
+    QFile(InCache("app")).open(QIODevice::WriteOnly);
+    try {
+        Open();
+        ADD_FAILURE() << "a ledger without its folder";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(error.what(), "Cannot create the folder " + Folder().toStdString() + ": Not a directory");
+    }
+    ASSERT_TRUE(QFile::remove(InCache("app")));
+    MakeInKilledProcess({{InCache("converted-killed.wav"), Kind::Transient}});
+
+    auto unrecorded = CacheFileLedger::Unrecorded();
+    const auto left = unrecorded->CleanUpEndedProcesses();
+    EXPECT_THAT(left.Deleted, IsEmpty());
+    Make(*unrecorded, InCache("converted-own.wav"), Kind::Transient);
+    EXPECT_THAT(unrecorded->DeleteTransientFiles(), IsEmpty());
+    unrecorded.reset();
+    EXPECT_TRUE(QFileInfo::exists(InCache("converted-killed.wav")));
+    EXPECT_TRUE(QFileInfo::exists(InCache("converted-own.wav")));
+    EXPECT_EQ(Records().size(), 1u) << "the killed process's record is left for a ledger with a folder";
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -3,9 +3,10 @@
 // Usage: node startup.mjs <quorvel-e2e-app-binary> <case>
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { assertIconsDraw } from './lib/icons.mjs';
 import {
   cacheFolder, launchQuorvel, modelFileName, modelMinimumBytes, sparseModel, startModelServer,
@@ -22,6 +23,8 @@ async function withServices(body) {
   const scratch = mkdtempSync(join(tmpdir(), 'quorvel-e2e-startup-'));
   const services = {
     scratch,
+    // Runs `close` with the rest, in reverse order.
+    defer(close) { closers.push(close); },
     async release(options) { const s = await startReleaseService(options); closers.push(s.close); return s; },
     async modelServer(options) { const s = await startModelServer(options); closers.push(s.close); return s; },
     async launch(options) { const app = await launchQuorvel(binary, options); closers.push(app.close); return app; },
@@ -97,11 +100,13 @@ const cases = {
   },
 
   // Every normal end in the middle of a download, the menu's Quit and the
-  // termination signals, removes the partial file.
+  // termination signals (a closed terminal's SIGHUP too), removes the
+  // partial file.
   ...Object.fromEntries([
     ['quit-during-download', (app, fifo) => writeFileSync(fifo, 'action.quit\n')],
     ['sigterm-during-download', (app) => app.child.kill('SIGTERM')],
     ['sigint-during-download', (app) => app.child.kill('SIGINT')],
+    ['sighup-during-download', (app) => app.child.kill('SIGHUP')],
   ].map(([name, end]) => [name, async () => {
     await withServices(async ({ scratch, release, modelServer, launch }) => {
       const fifo = join(scratch, 'menu');
@@ -119,6 +124,23 @@ const cases = {
     });
   }])),
 
+  // Started with SIGHUP ignored, as nohup starts it, it outlives its terminal.
+  async 'sighup-under-nohup'() {
+    await withServices(async ({ scratch, defer, release }) => {
+      const app = await launchQuorvel('/bin/bash', {
+        args: ['-c', 'trap "" HUP; exec "$0"', binary], release: await release(), model: sparseModel(scratch),
+      });
+      defer(app.close);
+      await workspaceShown(app.page);
+      app.child.kill('SIGHUP');
+      await sleep(1000);
+      assert.equal(app.exited(), null, 'the application still runs');
+      const exited = new Promise((resolve) => app.child.once('exit', (code, signal) => resolve({ code, signal })));
+      app.child.kill('SIGTERM');
+      assert.deepEqual(await exited, { code: 0, signal: null });
+    });
+  },
+
   // Killing the application in the middle of a download leaves nothing at
   // the model path (the next start-up removes the partial file).
   async 'killed-download'() {
@@ -134,6 +156,81 @@ const cases = {
       assert.ok(readdirSync(folder).some((name) => name.startsWith(modelFileName)), 'the partial download was under another name');
     });
   },
+};
+
+// A cache folder that cannot be made: the application starts all the same,
+// the start-up page says why the model cannot be provided, and the one
+// warning that the run's cache files go unrecorded names the cause.
+// `cacheHome(scratch, defer)` gives the XDG cache folder to start with;
+// `cause` and `recordCause` are the reasons the page and the warning give.
+async function cacheFolderCannotBeMade(cacheHome, cause, recordCause = cause) {
+  await withServices(async ({ scratch, defer, release, modelServer, launch }) => {
+    const models = await modelServer();
+    const app = await launch({
+      release: await release(), modelServer: models, env: { XDG_CACHE_HOME: cacheHome(scratch, defer) },
+    });
+    try {
+      const failed = `document.querySelector('${status}')?.textContent.startsWith('Quorvel could not start: ')`;
+      await app.page.waitFor(`${failed} && !document.querySelector('${status} .spinner')`, 30000);
+      assert.match(await app.page.text(status),
+        new RegExp(`^Quorvel could not start: Cannot create the folder \\S+/Quorvel/Quorvel: ${cause}$`));
+      await sleep(1000);
+      assert.equal(app.exited(), null, 'the application still runs');
+      const warnings = app.output().split('\n').filter((line) => line.includes('will not be cleaned up'));
+      assert.equal(warnings.length, 1, 'one warning about the cache files');
+      assert.match(warnings[0], new RegExp(`^quorvel\\.workspace: .*/Quorvel/Quorvel/instances: ${recordCause}$`));
+      assert.equal(models.requests.length, 0);
+    } catch (error) {
+      error.message += `\n--- application output ---\n${app.output()}`;
+      throw error;
+    }
+  });
+}
+
+// Exit code for a case this machine cannot run (CTest's SKIP_RETURN_CODE).
+const skipped = 77;
+
+cases['cache-folder-is-a-file'] = () => cacheFolderCannotBeMade((scratch) => {
+  const cache = join(scratch, 'cache');
+  mkdirSync(join(cache, 'Quorvel'), { recursive: true });
+  writeFileSync(join(cache, 'Quorvel', 'Quorvel'), 'a file where the folder should be');
+  return cache;
+}, 'File exists', 'Not a directory');
+
+// Root ignores file modes: only a read-only mount makes a folder unwritable.
+// Returns the unmount.
+function mountReadOnlyTmpfs(folder) {
+  mkdirSync(folder, { recursive: true });
+  execFileSync('mount', ['-t', 'tmpfs', '-o', 'size=64k', 'tmpfs', folder], { stdio: 'pipe' });
+  const unmount = async () => execFileSync('umount', ['-l', folder]);
+  try {
+    execFileSync('mount', ['-o', 'remount,ro', folder], { stdio: 'pipe' });
+  } catch (error) {
+    unmount();
+    throw error;
+  }
+  return unmount;
+}
+
+cases['cache-folder-read-only'] = async () => {
+  const probe = mkdtempSync(join(tmpdir(), 'quorvel-e2e-mount-'));
+  let refused;
+  try {
+    await mountReadOnlyTmpfs(probe)();
+  } catch (error) {
+    refused = error.stderr?.toString().trim() || error.message;
+  } finally {
+    rmSync(probe, { recursive: true, force: true });
+  }
+  if (refused) {
+    console.log(`skipped: no read-only mount here (${refused})`);
+    process.exit(skipped);
+  }
+  await cacheFolderCannotBeMade((scratch, defer) => {
+    const cache = join(scratch, 'read-only');
+    defer(mountReadOnlyTmpfs(cache));
+    return cache;
+  }, 'Read-only file system');
 };
 
 const run = cases[caseName];

@@ -23,6 +23,7 @@ using namespace std::chrono_literals;
 using test::HttpAnswer;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 
 TEST(DownloadProgressTest, ShowsEachWholePercentageOnceFromTheFirstChunk) {
     struct Case {
@@ -88,7 +89,15 @@ protected:
     static constexpr qint64 Minimum = 100'000;
 
     QString Destination() const { return QDir(folder_.path()).filePath(QStringLiteral("model.bin")); }
-    QString Temporary() const { return Destination() + QString::fromLatin1(TemporaryDownloadSuffix); }
+    // Another instance's download to the same destination, which no download may touch.
+    QString Another() const {
+        return Destination() + QStringLiteral(".another") + QString::fromLatin1(TemporaryDownloadSuffix);
+    }
+    QStringList OwnTemporaries() const {
+        auto paths = TemporaryDownloads(Destination());
+        paths.removeAll(Another());
+        return paths;
+    }
 
     static void Write(const QString& path, const QByteArray& bytes) {
         QFile file(path);
@@ -100,6 +109,7 @@ protected:
         client_.SetStallTimeout(stall);
         ModelDownloadRequest request{server_.BaseUrl().resolved(QUrl(QStringLiteral("model.bin"))), Destination(),
                                      Minimum, [this](int percent) -> QCoro::Task<> {
+                                         if (shown_.empty() && onFirstProgress_) onFirstProgress_();
                                          shown_.push_back(percent);
                                          co_return;
                                      }};
@@ -113,10 +123,17 @@ protected:
         return answer;
     }
 
+    void ExpectAnotherUntouched() const {
+        QFile another(Another());
+        ASSERT_TRUE(another.open(QIODevice::ReadOnly));
+        EXPECT_EQ(another.readAll(), "another instance's download");
+    }
+
     QTemporaryDir folder_;
     test::HttpServer server_;
     update::HttpClient client_;
     std::vector<int> shown_;
+    std::function<void()> onFirstProgress_;
 };
 
 TEST_F(ModelDownloadTest, AcceptedBodiesReplaceTheOldFile) {
@@ -142,7 +159,7 @@ TEST_F(ModelDownloadTest, AcceptedBodiesReplaceTheOldFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Write(Destination(), "old model");
-        Write(Temporary(), "left by a killed download");
+        Write(Another(), "another instance's download");
         shown_.clear();
         server_.Enqueue(c.answer);
         test::wait(Download());
@@ -153,7 +170,8 @@ TEST_F(ModelDownloadTest, AcceptedBodiesReplaceTheOldFile) {
             ASSERT_TRUE(downloaded.open(QIODevice::ReadOnly));
             EXPECT_TRUE(downloaded.readAll() == c.answer.body) << "the file differs from the body sent";
         }
-        EXPECT_FALSE(QFileInfo::exists(Temporary()));
+        EXPECT_THAT(OwnTemporaries(), IsEmpty());
+        ExpectAnotherUntouched();
         if (c.progress) {
             ASSERT_FALSE(shown_.empty());
             EXPECT_EQ(shown_.back(), 100);
@@ -191,13 +209,14 @@ TEST_F(ModelDownloadTest, FailuresLeaveTheOldFileAndNoTemporaryFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Write(Destination(), "old model");
-        Write(Temporary(), "left by a killed download");
+        Write(Another(), "another instance's download");
         server_.Enqueue(c.answer);
         c.expectFailure(Download());
         QFile old(Destination());
         ASSERT_TRUE(old.open(QIODevice::ReadOnly));
         EXPECT_EQ(old.readAll(), "old model");
-        EXPECT_FALSE(QFileInfo::exists(Temporary()));
+        EXPECT_THAT(OwnTemporaries(), IsEmpty());
+        ExpectAnotherUntouched();
     }
 }
 
@@ -206,20 +225,41 @@ TEST_F(ModelDownloadTest, NoBytesForTheStallTimeFails) {
     stalled.stallAfterBodyBytes = 50'000;
     server_.Enqueue(stalled);
     EXPECT_THROW(test::wait(Download(300ms)), update::RequestTimedOut);
-    EXPECT_FALSE(QFileInfo::exists(Temporary()));
+    EXPECT_THAT(TemporaryDownloads(Destination()), IsEmpty());
     EXPECT_FALSE(QFileInfo::exists(Destination()));
 }
 
-TEST_F(ModelDownloadTest, ALinkLeftAtTheTemporaryPathIsRemovedNotFollowed) {
-    const QString victim = QDir(folder_.path()).filePath(QStringLiteral("victim"));
-    Write(victim, "keep me");
-    ASSERT_TRUE(QFile::link(victim, Temporary()));
-    server_.Enqueue(Zeros(Minimum));
-    test::wait(Download());
-    QFile file(victim);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), "keep me");
-    EXPECT_EQ(QFileInfo(Destination()).size(), Minimum);
+// Only the bytes this download received go into place: a file put at its
+// temporary path meanwhile is neither moved nor removed.
+TEST_F(ModelDownloadTest, ATemporaryFileRemovedOrReplacedIsNeverMovedIntoPlace) {
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> replacement;
+    };
+    const Case cases[] = {{"Removed", std::nullopt}, {"Replaced", QByteArray("someone else's file")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(Destination(), "old model");
+        shown_.clear();
+        QString temporary;
+        onFirstProgress_ = [&] {
+            ASSERT_EQ(OwnTemporaries().size(), 1);
+            temporary = OwnTemporaries().first();
+            QFile::remove(temporary);
+            if (c.replacement) Write(temporary, *c.replacement);
+        };
+        server_.Enqueue(Zeros(Minimum));
+        EXPECT_THAT(test::ErrorOf<ModelDownloadError>(Download()), HasSubstr("was removed or replaced"));
+        QFile old(Destination());
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), "old model");
+        QFile left(temporary);
+        EXPECT_EQ(left.exists(), c.replacement.has_value());
+        if (c.replacement && left.open(QIODevice::ReadOnly)) {
+            EXPECT_EQ(left.readAll(), *c.replacement);
+        }
+        QFile::remove(temporary);
+    }
 }
 
 }  // namespace

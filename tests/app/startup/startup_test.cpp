@@ -1,103 +1,25 @@
+// The start-up page's update gate, its release panel and its hand-over to
+// the workspace.
 #include "app/components/page_routes.h"
-#include "app/startup/model_download.h"
-#include "app/startup/startup.h"
 #include "open_link_cases.h"
 #include "platform/ui/frame_shown.h"
-#include "startup_fakes.h"
-#include "support/app_folders.h"
+#include "startup_page_fixture.h"
 #include "support/event_loop.h"
-#include "support/http_server.h"
-#include "support/ui/test_page_services.h"
-#include "support/ui/test_renderer.h"
 
 #include <gmock/gmock.h>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <sys/stat.h>
 
 namespace quorvel::components::pages {
 namespace {
 
 using namespace std::chrono_literals;
 using services::model::MinimumWhisperModelBytes;
-using services::model::ModelSource;
 using test::HttpAnswer;
 using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 
 QString S(const char* text) { return QString::fromUtf8(text); }
-
-class StartupTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        auto& services = page_.Registrations();
-        services.AddSingleton<update::IUpdateService>(updates_);
-        services.AddSingleton<platform::Launcher>(launcher_);
-        services.AddSingleton<platform::FileSystem>(std::make_shared<platform::FileSystem>(folders_.FileSystem()));
-        services.AddSingleton<ModelSource>(
-            std::make_shared<ModelSource>(ModelSource{server_.BaseUrl().resolved(QUrl(QStringLiteral("model")))}));
-        QObject::connect(&page_.Navigation, &platform::NavigationManager::LocationChanged, &page_.Navigation,
-                         [this](const QString& uri) { history_.push_back(page_.Navigation.ToBaseRelativePath(uri)); });
-        QObject::connect(&ui_.Renderer(), &platform::Renderer::Rendered, &ui_.Renderer(), [this] {
-            if (const auto status = ui_.TryFind(QStringLiteral("div.startup-status[role=status]")))
-                if (statuses_.empty() || statuses_.back() != status->Text()) statuses_.push_back(status->Text());
-        });
-    }
-
-    std::shared_ptr<Startup> Show() {
-        auto page = std::make_shared<Startup>(page_.Page());
-        ui_.Render(page);
-        return page;
-    }
-
-    void ShowAndWaitUntilDone() {
-        Show();
-        ui_.SettleUntil([this] { return !history_.empty() || PanelShown() || !Spinning(); }, 120s);
-    }
-
-    // A model file of `size` bytes that takes no disk space.
-    void PlaceModel(qint64 size, QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner) {
-        QDir().mkpath(folders_.CacheFolder());
-        QFile file(folders_.ModelPath());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(file.resize(size));
-        file.close();
-        ASSERT_TRUE(file.setPermissions(permissions));
-    }
-
-    static HttpAnswer Zeros(qint64 size, HttpAnswer::Framing framing = HttpAnswer::Framing::ContentLength) {
-        HttpAnswer answer;
-        answer.zeroBodyBytes = size;
-        answer.framing = framing;
-        return answer;
-    }
-
-    static mode_t ModeOf(const QString& path) {
-        struct stat status {};
-        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
-        return status.st_mode & 07777;
-    }
-
-    bool Spinning() const {
-        const auto status = ui_.TryFind(QStringLiteral("div.startup-status"));
-        return status && status->Html().contains(QStringLiteral("class=\"spinner\""));
-    }
-    QString Status() const { return ui_.Find(QStringLiteral("div.startup-status")).Text(); }
-    bool PanelShown() const { return ui_.TryFind(QStringLiteral("section.release-panel")).has_value(); }
-    QString Temporary() const { return folders_.ModelPath() + QString::fromLatin1(services::model::TemporaryDownloadSuffix); }
-
-    test::AppFolders folders_;
-    test::HttpServer server_;
-    std::shared_ptr<test::FakeUpdateService> updates_ = std::make_shared<test::FakeUpdateService>();
-    std::shared_ptr<test::FakeLauncher> launcher_ = std::make_shared<test::FakeLauncher>();
-    test::TestPageServices page_;
-    test::TestRenderer ui_;
-    std::vector<QString> history_;
-    std::vector<QString> statuses_;
-};
 
 TEST_F(StartupTest, OnlyAnOfferedReleaseStopsTheGate) {
     struct Case {
@@ -232,16 +154,6 @@ TEST_F(StartupTest, AFailedProvisioningAfterAnOfferStaysWithoutThePanel) {
     EXPECT_TRUE(history_.empty());
 }
 
-TEST_F(StartupTest, AModelOfExactlyTheMinimumIsKeptAndMadeReadable) {
-    PlaceModel(MinimumWhisperModelBytes, QFile::ReadOwner);
-    ShowAndWaitUntilDone();
-    EXPECT_TRUE(server_.Requests().isEmpty());
-    EXPECT_EQ(ModeOf(folders_.ModelPath()), 0644u);
-    EXPECT_THAT(history_, ElementsAre(QStringLiteral("workspace")));
-    EXPECT_EQ(Startup::CacheFolder, folders_.CacheFolder());
-    EXPECT_EQ(Startup::WhisperModelPath, folders_.ModelPath());
-}
-
 // The workspace loads the model on the main thread as it opens: until then
 // the window shows this page, so the page waits until it is on screen.
 TEST_F(StartupTest, TheWorkspaceOpensOnlyOnceThePageIsOnScreen) {
@@ -264,93 +176,6 @@ TEST_F(StartupTest, APageThatCannotTellWhetherItIsOnScreenStillOpensTheWorkspace
     ShowAndWaitUntilDone();
     EXPECT_THAT(history_, ElementsAre(QStringLiteral("workspace")));
 }
-
-TEST_F(StartupTest, AModelOneByteShortIsDownloadedAgainWithProgress) {
-    PlaceModel(MinimumWhisperModelBytes - 1);
-    server_.Enqueue(Zeros(MinimumWhisperModelBytes));
-    ShowAndWaitUntilDone();
-    ASSERT_EQ(server_.Requests().size(), 1);
-    EXPECT_EQ(server_.Requests().first().target, "/model");
-    EXPECT_EQ(QFileInfo(folders_.ModelPath()).size(), MinimumWhisperModelBytes);
-    EXPECT_EQ(ModeOf(folders_.ModelPath()), 0644u);
-    EXPECT_FALSE(QFileInfo::exists(Temporary()));
-    EXPECT_THAT(history_, ElementsAre(QStringLiteral("workspace")));
-    ASSERT_GE(statuses_.size(), 2u);
-    EXPECT_NE(std::find(statuses_.begin(), statuses_.end(), S(StartupDownloadText)), statuses_.end());
-    EXPECT_EQ(statuses_.back(), QStringLiteral("Downloading the speech model: 100% done"));
-    EXPECT_LE(statuses_.size(), 104u);
-}
-
-TEST_F(StartupTest, WithoutFolderOrLengthTheDownloadTextStays) {
-    ASSERT_FALSE(QFileInfo::exists(folders_.CacheFolder()));
-    server_.Enqueue(Zeros(MinimumWhisperModelBytes, HttpAnswer::Framing::Chunked));
-    ShowAndWaitUntilDone();
-    EXPECT_EQ(QFileInfo(folders_.ModelPath()).size(), MinimumWhisperModelBytes);
-    EXPECT_THAT(history_, ElementsAre(QStringLiteral("workspace")));
-    EXPECT_EQ(statuses_.back(), S(StartupDownloadText));
-    EXPECT_TRUE(ui_.Markup().contains(QStringLiteral("startup-hint")));
-}
-
-TEST_F(StartupTest, AFailedDownloadShowsTheErrorAndKeepsTheOldModel) {
-    PlaceModel(MinimumWhisperModelBytes - 1);
-    server_.Enqueue(HttpAnswer::Status(404));
-    ShowAndWaitUntilDone();
-    EXPECT_THAT(Status().toStdString(), HasSubstr(S(StartupErrorPrefix).toStdString()));
-    EXPECT_THAT(Status().toStdString(), HasSubstr("404"));
-    EXPECT_FALSE(Spinning());
-    EXPECT_EQ(QFileInfo(folders_.ModelPath()).size(), MinimumWhisperModelBytes - 1);
-    EXPECT_FALSE(QFileInfo::exists(Temporary()));
-    EXPECT_TRUE(history_.empty());
-}
-
-TEST_F(StartupTest, AServerThatNeverAnswersFailsAfterTheStallLimit) {
-    page_.Registrations().AddSingleton<ModelSource>(std::make_shared<ModelSource>(
-        ModelSource{server_.BaseUrl().resolved(QUrl(QStringLiteral("model"))), 300ms}));
-    server_.Enqueue(HttpAnswer::Silence());
-    ShowAndWaitUntilDone();
-    EXPECT_THAT(Status().toStdString(), HasSubstr("no answer within 300 ms"));
-    EXPECT_EQ(server_.Requests().size(), 1);
-    EXPECT_TRUE(history_.empty());
-    EXPECT_FALSE(QFileInfo::exists(Temporary()));
-}
-
-TEST_F(StartupTest, ALinkedModelIsUsedButItsTargetKeepsItsMode) {
-    const QString target = QDir(folders_.FileSystem().PackageDirectory()).filePath(QStringLiteral("my-model.bin"));
-    {
-        QFile file(target);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(file.resize(MinimumWhisperModelBytes));
-    }
-    ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner));
-    QDir().mkpath(folders_.CacheFolder());
-    ASSERT_TRUE(QFile::link(target, folders_.ModelPath()));
-    ShowAndWaitUntilDone();
-    EXPECT_EQ(ModeOf(target), 0600u);
-    EXPECT_THAT(history_, ElementsAre(QStringLiteral("workspace")));
-}
-
-// The window's navigation dies with the window; a page left while its check,
-// launcher call or download is outstanding must not reach it afterwards.
-class LeftStartupTest : public StartupTest {
-protected:
-    std::shared_ptr<Startup> ShowWithOwnNavigation() {
-        navigation_ = std::make_unique<platform::NavigationManager>();
-        services_ = std::make_unique<platform::PageServices>(
-            platform::PageServices{page_.Page().Services, *navigation_, page_.Js});
-        auto page = std::make_shared<Startup>(*services_);
-        ui_.Render(page);
-        return page;
-    }
-
-    void Leave(const std::shared_ptr<Startup>& page) {
-        ui_.Renderer().DisposeComponent(page);
-        ui_.Settle();
-        navigation_.reset();
-    }
-
-    std::unique_ptr<platform::NavigationManager> navigation_;
-    std::unique_ptr<platform::PageServices> services_;
-};
 
 TEST_F(LeftStartupTest, ACheckEndingAfterwardsProvisionsNothing) {
     updates_->Answer.Set();
@@ -386,20 +211,6 @@ TEST_F(LeftStartupTest, APageLeftWhileItWaitsForTheScreenOpensNothing) {
     const auto released = std::chrono::steady_clock::now();
     ui_.SettleUntil([&] { return std::chrono::steady_clock::now() - released > 4 * platform::FrameToWidgetTime; });
     EXPECT_TRUE(history_.empty());
-}
-
-TEST_F(LeftStartupTest, ADownloadStopsAndLeavesNoTemporaryFileFromTheMomentItIsLeft) {
-    HttpAnswer stalled = Zeros(MinimumWhisperModelBytes);
-    stalled.stallAfterBodyBytes = 1 << 20;
-    server_.Enqueue(stalled);
-    auto page = ShowWithOwnNavigation();
-    test::spinUntil([this] { return QFileInfo(Temporary()).size() >= (1 << 20); }, 30s);
-    // As when the application ends: the event loop may never turn again.
-    ui_.Renderer().DisposeComponent(page);
-    EXPECT_FALSE(QFileInfo::exists(Temporary()));
-    Leave(page);
-    EXPECT_FALSE(QFileInfo::exists(Temporary()));
-    EXPECT_FALSE(QFileInfo::exists(folders_.ModelPath()));
 }
 
 }  // namespace

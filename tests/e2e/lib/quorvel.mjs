@@ -5,7 +5,8 @@
 //   const app = await launchToWorkspace(e2eBinary, { model: '/path/model.bin' });
 //   ... app.page is on the workspace ...
 //   await app.close();
-import { closeSync, copyFileSync, linkSync, mkdirSync, openSync, truncateSync } from 'node:fs';
+import { closeSync, copyFileSync, linkSync, mkdirSync, openSync, statSync, truncateSync } from 'node:fs';
+import { open } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -62,35 +63,49 @@ export async function startReleaseService({ version = installedVersion, release 
   return { url, requests, close: closer(server) };
 }
 
-// Serves `size` zero bytes at any address, with a Content-Length unless
-// `chunked`, at most `bytesPerSecond` when given (so a test can act in the
-// middle of a download).
-export async function startModelServer({ size = modelMinimumBytes, bytesPerSecond, chunked = false } = {}) {
-  const piece = Buffer.alloc(1 << 20);
+// Serves `size` zero bytes, or the bytes of `file`, at any address, with a
+// Content-Length unless `chunked`, at most `bytesPerSecond` when given (so a
+// test can act in the middle of a download). `pace(url)` may give a request
+// a `bytesPerSecond` of its own and a `stallAt`: the byte count after which
+// it sends nothing more and holds the connection open. `transfers` follows
+// each request as { url, sent, size }.
+export async function startModelServer({ size, file, bytesPerSecond, chunked = false, pace = () => ({}) } = {}) {
+  size ??= file ? statSync(file).size : modelMinimumBytes;
+  const zeros = Buffer.alloc(1 << 20);
   const requests = [];
+  const transfers = [];
   const server = createServer(async (request, response) => {
     requests.push(request.url);
-    response.writeHead(200, chunked ? {} : { 'Content-Length': size });
-    let sent = 0;
-    const started = Date.now();
-    while (sent < size && !response.destroyed) {
-      const n = Math.min(piece.length, size - sent);
-      if (!response.write(n === piece.length ? piece : piece.subarray(0, n)))
-        await new Promise((resolve) => {
-          const done = () => { response.off('drain', done); response.off('close', done); resolve(); };
-          response.on('drain', done);
-          response.on('close', done);
-        });
-      sent += n;
-      if (bytesPerSecond) {
-        const due = started + (sent / bytesPerSecond) * 1000;
-        if (due > Date.now()) await sleep(due - Date.now());
+    const { bytesPerSecond: rate = bytesPerSecond, stallAt = Infinity } = pace(request.url);
+    const transfer = { url: request.url, sent: 0, size };
+    transfers.push(transfer);
+    const closed = new Promise((resolve) => response.once('close', resolve));
+    const source = file ? await open(file) : null;
+    try {
+      response.writeHead(200, chunked ? {} : { 'Content-Length': size });
+      const started = Date.now();
+      while (transfer.sent < size && !response.destroyed) {
+        if (transfer.sent >= stallAt) {
+          await closed;
+          break;
+        }
+        const n = Math.min(zeros.length, size - transfer.sent, stallAt - transfer.sent);
+        const piece = source ? (await source.read(Buffer.allocUnsafe(n), 0, n, transfer.sent)).buffer
+          : zeros.subarray(0, n);
+        if (!response.write(piece)) await Promise.race([new Promise((resolve) => response.once('drain', resolve)), closed]);
+        transfer.sent += n;
+        if (rate) {
+          const due = started + (transfer.sent / rate) * 1000;
+          if (due > Date.now()) await sleep(due - Date.now());
+        }
       }
+      response.end();
+    } finally {
+      await source?.close();
     }
-    response.end();
   });
   const url = await listen(server);
-  return { url: `${url}models/${modelFileName}`, requests, close: closer(server) };
+  return { url: `${url}models/${modelFileName}`, requests, transfers, close: closer(server) };
 }
 
 // A file of `size` zero bytes that takes no disk space: a model file that
@@ -116,15 +131,17 @@ export function placeModel(folders, file) {
 
 // Launches the e2e application pointed at `release` (an "up to date"
 // service of its own when not given, closed with the application) and
-// `modelServer`, with `model` placed in the cache first when given. The
-// result is cdp.mjs's application object plus `folders`.
-export async function launchQuorvel(binary, { release, modelServer, model, env = {} } = {}) {
+// `modelServer`, with `model` placed in the cache first when given, and
+// `args` for the binary. The result is cdp.mjs's application object plus
+// `folders`.
+export async function launchQuorvel(binary, { release, modelServer, model, env = {}, args = [] } = {}) {
   const ownRelease = release ? null : await startReleaseService();
   release ??= ownRelease;
   let folders;
   let app;
   try {
     app = await launch(binary, {
+      args,
       env: {
         QUORVEL_E2E_RELEASE_URL: release.url,
         // Nothing may reach the internet: an unset model server is an address that refuses.

@@ -1,0 +1,94 @@
+#include "app/startup/model_download_lock.h"
+
+#include "app/startup/model_download.h"
+#include "app/startup/startup_log.h"
+#include "base/errors.h"
+#include "base/system_error.h"
+
+#include <QCoroTimer>
+#include <QFile>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quorvel::services::model {
+namespace {
+
+using components::pages::StartupLog;
+
+constexpr auto LockSuffix = ".lock";
+
+// The open file is the one at `path`.
+bool IsAt(int handle, const QByteArray& path) {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(handle, &opened) == 0 && ::lstat(path.constData(), &named) == 0 && opened.st_ino == named.st_ino &&
+           opened.st_dev == named.st_dev;
+}
+
+}  // namespace
+
+ModelDownloadLock::ModelDownloadLock(QString modelPath, QString lockPath, int handle)
+    : modelPath_(std::move(modelPath)), lockPath_(std::move(lockPath)), handle_(handle) {}
+
+std::unique_ptr<ModelDownloadLock> ModelDownloadLock::TryAcquire(const QString& modelPath) {
+    const QString lockPath = modelPath + QString::fromLatin1(LockSuffix);
+    const QByteArray native = QFile::encodeName(lockPath);
+    // A holder removes the file as it lets go: a lock taken on the file it
+    // just removed holds nothing, so it is taken again on the new one.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int handle = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (handle < 0) ThrowSystemError("Cannot open " + lockPath, errno);
+        if (::flock(handle, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(handle);
+            if (error == EWOULDBLOCK) return nullptr;
+            ThrowSystemError("Cannot lock " + lockPath, error);
+        }
+        if (IsAt(handle, native))
+            return std::unique_ptr<ModelDownloadLock>(new ModelDownloadLock(modelPath, lockPath, handle));
+        ::close(handle);
+    }
+    return nullptr;
+}
+
+ModelDownloadLock::~ModelDownloadLock() { Release(); }
+
+void ModelDownloadLock::Release() {
+    if (handle_ < 0) return;
+    // Removed while still held, so that no one takes a lock on it afterwards.
+    const QByteArray native = QFile::encodeName(lockPath_);
+    if (IsAt(handle_, native)) ::unlink(native.constData());
+    ::close(handle_);
+    handle_ = -1;
+}
+
+void ModelDownloadLock::RemoveLeftovers() const {
+    for (const QString& path : TemporaryDownloads(modelPath_)) {
+        QFile leftover(path);
+        if (leftover.remove())
+            qCInfo(StartupLog).noquote() << "Removed" << path << "left by a download that did not finish.";
+        else
+            qCWarning(StartupLog).noquote() << "Cannot remove" << path << "left by a download that did not finish:"
+                                            << leftover.errorString();
+    }
+}
+
+QCoro::Task<std::unique_ptr<ModelDownloadLock>> AcquireModelDownloadLockAsync(QString modelPath,
+                                                                              std::function<void()> onWait,
+                                                                              std::stop_token token) {
+    auto lock = ModelDownloadLock::TryAcquire(modelPath);
+    if (!lock && onWait) onWait();
+    while (!lock) {
+        co_await QCoro::sleepFor(ModelDownloadLockPoll);
+        if (token.stop_requested()) throw OperationCanceled();
+        lock = ModelDownloadLock::TryAcquire(modelPath);
+    }
+    co_return lock;
+}
+
+}  // namespace quorvel::services::model
