@@ -3,7 +3,7 @@
 #include "base/error_text.h"
 #include "core/application_files.h"
 #include "core/audio_service_failure.h"
-#include "core/pcm_audio_recorder.h"
+#include "core/threaded_audio_recorder.h"
 #include "platform/device/main_thread.h"
 
 #include <QCoroTimer>
@@ -25,7 +25,7 @@ using platform::MainThread;
 QtAudioRecorderService::QtAudioRecorderService(std::shared_ptr<CacheFileLedger> ledger)
     : QtAudioRecorderService(platform::AudioSession::SharedInstance(),
                               std::make_shared<platform::RecordPermission>(), platform::FileSystem::Current(),
-                              &PcmAudioRecorder::Create, std::move(ledger)) {}
+                              &ThreadedAudioRecorder::Create, std::move(ledger)) {}
 
 QtAudioRecorderService::QtAudioRecorderService(platform::AudioSession& sharedSession,
                                                  std::shared_ptr<const platform::RecordPermission> permission,
@@ -71,6 +71,10 @@ QCoro::Task<QString> QtAudioRecorderService::StopAsync() {
         FailAudioOperation(QString::fromUtf8(NoRecordingFileText));
     if (QFileInfo(*path).size() <= EmptyRecordingSize) FailAudioOperation(QString::fromUtf8(EmptyRecordingText));
     co_return *path;
+}
+
+std::optional<QString> QtAudioRecorderService::Interruption() const {
+    return recorder_ ? recorder_->Fault() : std::nullopt;
 }
 
 QCoro::Task<bool> QtAudioRecorderService::RequestPermissionAsync() const {
