@@ -75,6 +75,19 @@ TEST_F(RecorderServiceTest, RecordsIntoANewlyNamedFileOfTheCacheFolder) {
     EXPECT_EQ(session.Deactivations(), 1);
 }
 
+TEST_F(RecorderServiceTest, ARecordingThatEndedByItselfSaysWhyAndStillHandsOverItsFile) {
+    auto service = MakeService();
+    EXPECT_EQ(service.Interruption(), std::nullopt);
+    test::wait(service.StartAsync());
+    EXPECT_EQ(service.Interruption(), std::nullopt);
+
+    script.fault = QStringLiteral("The audio input \"Headset\" is no longer available.");
+    EXPECT_EQ(service.Interruption(), script.fault);
+    const QString path = test::wait(service.StopAsync());
+    EXPECT_EQ(path, script.lastPath);
+    EXPECT_EQ(service.Interruption(), std::nullopt) << "the stop let the recorder go";
+}
+
 TEST_F(RecorderServiceTest, StopWithoutStartFailsAfterItsWaitAndTouchesNothing) {
     auto service = MakeService();
     QElapsedTimer clock;
