@@ -59,9 +59,12 @@ QString DescribeStreamFailure(QAudio::Error error, QAudioDevice::Mode mode, bool
     const bool input = mode == QAudioDevice::Input;
     switch (error) {
     case QAudio::FatalError:
-        // Qt Multimedia's PulseAudio streams fail so only without a sound server.
+        // Qt Multimedia's PulseAudio streams fail so only without a sound
+        // server. It connects again by itself only to a server that is back
+        // within seconds.
         return running ? QStringLiteral("The connection to the sound server was lost.")
-                       : QStringLiteral("The sound server cannot be reached.");
+                       : QStringLiteral("The sound server cannot be reached. "
+                                        "If audio stays unavailable once it runs again, restart the application.");
     case QAudio::OpenError:
         return input ? QStringLiteral("The audio input cannot be opened.")
                      : QStringLiteral("The audio output cannot be opened.");

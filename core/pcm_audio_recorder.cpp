@@ -53,8 +53,7 @@ PcmAudioRecorder::PcmAudioRecorder(const QAudioDevice& device, const QAudioForma
               static_cast<quint16>(format.bytesPerSample() * 8)) {
     watch_.setInterval(WatchPeriod);
     QObject::connect(&watch_, &QTimer::timeout, [this] {
-        if (!InputListed())
-            Interrupt(QStringLiteral("The audio input \"%1\" is no longer available.").arg(device_.description()));
+        if (!InputListed()) Interrupt(GoneText());
     });
 }
 
@@ -72,9 +71,15 @@ bool PcmAudioRecorder::PrepareToRecord() {
 bool PcmAudioRecorder::Record() {
     if (!source_ || !writer_.isOpen()) return false;
     // Opening an input that went away would wait for ever.
-    if (!InputListed()) return false;
+    if (!InputListed()) {
+        fault_ = GoneText();
+        return false;
+    }
     source_->start(&writer_);
-    if (source_->error() != QAudio::NoError || source_->state() == QAudio::StoppedState) return false;
+    if (source_->error() != QAudio::NoError || source_->state() == QAudio::StoppedState) {
+        fault_ = DescribeStreamFailure(source_->error(), QAudioDevice::Input, false);
+        return false;
+    }
     QObject::connect(source_.get(), &QAudioSource::stateChanged, source_.get(), [this](QAudio::State state) {
         if (state == QAudio::StoppedState && watch_.isActive())
             Interrupt(DescribeStreamFailure(source_->error(), QAudioDevice::Input, true));
@@ -97,6 +102,10 @@ void PcmAudioRecorder::Stop() {
 void PcmAudioRecorder::Interrupt(QString cause) {
     fault_ = std::move(cause);
     Stop();
+}
+
+QString PcmAudioRecorder::GoneText() const {
+    return QStringLiteral("The audio input \"%1\" is no longer available.").arg(device_.description());
 }
 
 bool PcmAudioRecorder::InputListed() const {

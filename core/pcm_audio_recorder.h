@@ -41,6 +41,7 @@ private:
     void Interrupt(QString cause);
     // The input is still one the sound server offers.
     bool InputListed() const;
+    QString GoneText() const;
 
     QAudioDevice device_;
     QAudioFormat format_;

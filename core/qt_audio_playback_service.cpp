@@ -46,11 +46,6 @@ std::optional<QString> QtAudioPlaybackService::Interruption() const {
     return player_->Fault();
 }
 
-QString QtAudioPlaybackService::WithCause(const char* text) const {
-    const auto cause = player_->Fault();
-    return cause ? QString::fromUtf8(text) + QLatin1Char(' ') + *cause : QString::fromUtf8(text);
-}
-
 QCoro::Task<> QtAudioPlaybackService::LoadAsync(QString path) {
     // Named first, as it owns a copy of the path: see the GCC 12 note in
     // platform/device/main_thread.h.
@@ -103,7 +98,7 @@ void QtAudioPlaybackService::LoadStep(const QString& path) {
         FailAudioOperation(message);
     }
     if (!player_->PrepareToPlay()) {
-        const QString message = WithCause(PrepareFailedText);
+        const QString message = WithCause(PrepareFailedText, player_->Fault());
         UnloadCore();
         FailAudioOperation(message);
     }
@@ -111,7 +106,7 @@ void QtAudioPlaybackService::LoadStep(const QString& path) {
 
 void QtAudioPlaybackService::PlayStep() {
     if (!player_) FailAudioOperation(QString::fromUtf8(NothingLoadedText));
-    if (!player_->Play()) FailAudioOperation(WithCause(PlayFailedText));
+    if (!player_->Play()) FailAudioOperation(WithCause(PlayFailedText, player_->Fault()));
 }
 
 void QtAudioPlaybackService::PauseStep() {

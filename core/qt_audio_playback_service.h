@@ -46,8 +46,6 @@ private:
     void PlayStep();
     void PauseStep();
     void SeekStep(TimeSpan position);
-    // `text`, then what the player says went wrong, if it says.
-    QString WithCause(const char* text) const;
 
     platform::AudioSession& sharedSession_;
     AudioPlayerFactory createPlayer_;

@@ -106,12 +106,14 @@ void QtAudioRecorderService::StartStep() {
     if (created.Error || !recorder_)
         FailAudioOperation(DescribeError(platform::DescriptionOf(created.Error), QString::fromUtf8(CreationFallbackText)));
     if (!recorder_->PrepareToRecord()) {
+        const QString message = WithCause(PrepareFailedText, recorder_->Fault());
         StopAndDisposeRecorder();
-        FailAudioOperation(QString::fromUtf8(PrepareFailedText));
+        FailAudioOperation(message);
     }
     if (!recorder_->Record()) {
+        const QString message = WithCause(RecordFailedText, recorder_->Fault());
         StopAndDisposeRecorder();
-        FailAudioOperation(QString::fromUtf8(RecordFailedText));
+        FailAudioOperation(message);
     }
 }
 

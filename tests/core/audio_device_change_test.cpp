@@ -19,14 +19,12 @@
 #include "support/task_error.h"
 #include "support/wav_fixture.h"
 
+#include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QMediaDevices>
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
-
-#include <QElapsedTimer>
 
 #include <algorithm>
 
@@ -169,7 +167,8 @@ TEST_F(DeviceChangeTest, SoundServerKilledDuringPlaybackKeepsThePositionAndPlays
 
     // Play while the server is down fails at once.
     EXPECT_EQ(test::ErrorOf<InvalidOperation>(player.PlayAsync()),
-              "Playback did not start. The sound server cannot be reached.");
+              "Playback did not start. The sound server cannot be reached. "
+              "If audio stays unavailable once it runs again, restart the application.");
     EXPECT_LT(watch.MaxGap(), AnswersWithin);
     EXPECT_EQ(player.Position(), kept);
 

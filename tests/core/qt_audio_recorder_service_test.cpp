@@ -198,7 +198,16 @@ INSTANTIATE_TEST_SUITE_P(
                          a.startResult = false;
                          a.fileSize.reset();
                      },
-                     QtAudioRecorderService::RecordFailedText, {"create", "prepare", "record", "release"}, true}),
+                     QtAudioRecorderService::RecordFailedText, {"create", "prepare", "record", "release"}, true},
+        StartFailure{"RecordRefusedWithItsCause",
+                     [](AudioScript& a, ScriptedAudioSession&) {
+                         a.startResult = false;
+                         a.fileSize.reset();
+                         a.fault = QStringLiteral("The audio input \"Headset\" is no longer available.");
+                     },
+                     Text(QtAudioRecorderService::RecordFailedText) +
+                         " The audio input \"Headset\" is no longer available.",
+                     {"create", "prepare", "record", "release"}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The length test on the file the stop examines.

@@ -26,8 +26,6 @@ namespace quorvel::test {
 namespace {
 
 using namespace std::chrono_literals;
-using ::testing::HasSubstr;
-using ::testing::StartsWith;
 
 class DeviceChangePageTest : public WorkspacePageTest {
 protected:
@@ -114,7 +112,8 @@ TEST_F(DeviceChangePageTest, SoundServerKilledDuringPlaybackShowsANoticeAndKeeps
 
     // Play while the server is down: the notice says why nothing plays.
     ClickPlay();
-    EXPECT_EQ(Notice(), "The audio cannot be played: Playback did not start. The sound server cannot be reached.");
+    EXPECT_EQ(Notice(), "The audio cannot be played: Playback did not start. The sound server cannot be reached. "
+              "If audio stays unavailable once it runs again, restart the application.");
     EXPECT_EQ(PlayCaption(), "Play");
     EXPECT_EQ(SliderSeconds(), kept);
     EXPECT_LT(watch.MaxGap(), 500ms);
