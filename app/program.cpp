@@ -8,6 +8,7 @@
 #include "app/main_page.h"
 #include "app/menu_bar_view.h"
 #include "app/standard_menu_bar.h"
+#include "app/termination_fallback.h"
 #include "app/termination_signals.h"
 #include "core/application_files.h"
 #include "core/cache_file_ledger.h"
@@ -33,6 +34,10 @@ using components::pages::WorkspaceLog;
 // How long a normal end waits for work that was told to stop (a copy, a
 // conversion, a transcription) before it deletes the files that work made.
 constexpr int StopWaitMs = 10'000;
+
+// How long a termination signal waits for the main thread to get to the
+// normal end before the process ends without it.
+constexpr std::chrono::seconds TerminationFallbackBound{5};
 
 void Report(const CacheFileLedger::LeftBehind& left) {
     for (const auto& path : left.Deleted) qCInfo(WorkspaceLog).noquote() << "Deleted" << path << "left by an earlier run.";
@@ -151,8 +156,10 @@ int Program::Run(int argc, char** argv, const std::function<void(QMainWindow&)>&
     ShowOnceDrawn(*window);
     // After the web view is up: Chromium puts the default handlers back while it starts.
     const TerminationSignals termination;
+    TerminationFallback fallback(TerminationFallbackBound, [ledger] { ledger->DeleteTransientFiles(); });
     if (onWindowShown) onWindowShown(*window);
     const int exitCode = QApplication::exec();
+    fallback.Disarm();
     // The page tree goes with the window (MainPage disposes it), before the
     // services; its disposal stops what still runs.
     window.reset();

@@ -1,5 +1,7 @@
 #include "app/termination_signals.h"
 
+#include "app/termination_fallback.h"
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
@@ -16,10 +18,11 @@ namespace {
 // The pipe's write end, for the handler: a signal handler reaches nothing else.
 std::atomic<int> signalPipe{-1};
 
-void OnSignal(int) {
+void OnSignal(int signal) {
     const int savedErrno = errno;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(signalPipe.load(), &byte, 1);
+    TerminationFallback::Notify(signal);
     errno = savedErrno;
 }
 

@@ -6,6 +6,8 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <optional>
+
 namespace quorvel {
 
 class IAudioPlaybackService {
@@ -17,6 +19,11 @@ public:
     virtual bool IsPlaying() const = 0;
     virtual TimeSpan Position() const = 0;
     virtual TimeSpan Duration() const = 0;
+    // Why the audio is not playing although it was to play: it stopped
+    // before its end, or did not start, because the output or the sound
+    // server went away. None while it plays, without audio, and from a start
+    // that works until the next failure.
+    virtual std::optional<QString> Interruption() const = 0;
 
     // Each runs its step on the main thread; a failure, InvalidOperation or
     // (loading a missing file) FileNotFound, arrives at the await.

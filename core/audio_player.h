@@ -1,9 +1,11 @@
 #pragma once
 // A player of one audio file: opened from a file location, prepared, then
 // played, paused and moved about in seconds. When the audio ends it stops by
-// itself and stays at the end. Main thread only, except the read-only members.
+// itself and stays at the end; when its output fails it stops where the
+// sound stopped. Main thread only, except the read-only members.
 #include "platform/audio/audio_error.h"
 
+#include <QString>
 #include <QUrl>
 
 #include <functional>
@@ -26,6 +28,10 @@ public:
     virtual void Stop() = 0;
 
     virtual bool Playing() const = 0;
+    // What went wrong last: why the last PrepareToPlay or Play failed, or why
+    // playing stopped before the end of the audio (the output or the sound
+    // server went away). None once a start works, until something fails.
+    virtual std::optional<QString> Fault() const = 0;
     // Seconds from the start of the audio, within [0, Duration()].
     virtual double CurrentTime() const = 0;
     virtual void SetCurrentTime(double seconds) = 0;

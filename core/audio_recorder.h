@@ -1,10 +1,11 @@
 #pragma once
 // A recorder of the default audio input into one file: created for a file
 // location and settings, it creates the file when prepared and writes to it
-// until stopped. Main thread only.
+// until stopped, or until its input fails. Main thread only.
 #include "core/audio_settings.h"
 #include "platform/audio/audio_error.h"
 
+#include <QString>
 #include <QUrl>
 
 #include <functional>
@@ -24,6 +25,10 @@ public:
     virtual bool Recording() const = 0;
     // Ends the recording and completes the file.
     virtual void Stop() = 0;
+    // Why recording ended by itself (the input or the sound server went
+    // away), once it has: the file is then complete with what came before.
+    // Also why the last Record failed, when it can tell.
+    virtual std::optional<QString> Fault() const = 0;
 };
 
 // A creation gives a recorder, an error, both or neither.

@@ -4,6 +4,8 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <optional>
+
 namespace quorvel {
 
 class IAudioRecorderService {
@@ -16,6 +18,10 @@ public:
     // Ends the recording and gives the full path of its file; InvalidOperation
     // when there is no file or it holds no audio.
     virtual QCoro::Task<QString> StopAsync() = 0;
+    // Why the running recording ended by itself (the microphone or the sound
+    // server went away), once it has; none otherwise. Its file keeps what
+    // was recorded, and StopAsync still hands it over. Main thread.
+    virtual std::optional<QString> Interruption() const = 0;
 };
 
 }  // namespace quorvel

@@ -8,6 +8,10 @@ namespace quorvel {
 
 void FailAudioOperation(const QString& message) { throw InvalidOperation(message.toStdString()); }
 
+QString WithCause(const char* text, const std::optional<QString>& cause) {
+    return cause ? QString::fromUtf8(text) + QLatin1Char(' ') + *cause : QString::fromUtf8(text);
+}
+
 void EnterAudioSession(platform::AudioSession& session, platform::AudioSessionCategory category,
                        AudioSessionErrorPrefixes prefixes) {
     if (auto error = session.SetCategory(category))

@@ -6,9 +6,14 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace quorvel {
 
 [[noreturn]] void FailAudioOperation(const QString& message);
+
+// A step's fixed failure text, then the cause the platform gave, if any.
+QString WithCause(const char* text, const std::optional<QString>& cause);
 
 struct AudioSessionErrorPrefixes {
     const char* Category;

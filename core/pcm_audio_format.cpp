@@ -1,5 +1,7 @@
 #include "core/pcm_audio_format.h"
 
+#include <QMediaDevices>
+
 namespace quorvel {
 namespace {
 
@@ -32,6 +34,50 @@ std::optional<platform::AudioError> CheckAudioDevice(const QAudioDevice& device,
                                         .arg(input ? QStringLiteral("input") : QStringLiteral("output"),
                                              device.description(), Describe(format))};
     return std::nullopt;
+}
+
+std::variant<QAudioDevice, platform::AudioError> PickAudioDevice(const std::optional<QAudioDevice>& fixed,
+                                                                 const QAudioFormat& format,
+                                                                 QAudioDevice::Mode mode) {
+    const bool input = mode == QAudioDevice::Input;
+    QAudioDevice device;
+    if (!fixed) {
+        device = input ? QMediaDevices::defaultAudioInput() : QMediaDevices::defaultAudioOutput();
+    } else {
+        for (const QAudioDevice& listed : input ? QMediaDevices::audioInputs() : QMediaDevices::audioOutputs())
+            if (listed.id() == fixed->id()) device = listed;
+        if (device.isNull())
+            return platform::AudioError{QStringLiteral("The audio %1 \"%2\" is no longer available.")
+                                            .arg(input ? QStringLiteral("input") : QStringLiteral("output"),
+                                                 fixed->description())};
+    }
+    if (auto error = CheckAudioDevice(device, format, mode)) return *error;
+    return device;
+}
+
+QString DescribeStreamFailure(QAudio::Error error, QAudioDevice::Mode mode, bool running) {
+    const bool input = mode == QAudioDevice::Input;
+    switch (error) {
+    case QAudio::FatalError:
+        // Qt Multimedia's PulseAudio streams fail so only without a sound
+        // server. It connects again by itself only to a server that is back
+        // within seconds.
+        return running ? QStringLiteral("The connection to the sound server was lost.")
+                       : QStringLiteral("The sound server cannot be reached. "
+                                        "If audio stays unavailable once it runs again, restart the application.");
+    case QAudio::OpenError:
+        return input ? QStringLiteral("The audio input cannot be opened.")
+                     : QStringLiteral("The audio output cannot be opened.");
+    case QAudio::IOError:
+        return input ? QStringLiteral("Reading from the audio input failed.")
+                     : QStringLiteral("Writing to the audio output failed.");
+    case QAudio::NoError:
+    case QAudio::UnderrunError:
+        break;
+    }
+    if (!running) return input ? QStringLiteral("The audio input did not start.")
+                               : QStringLiteral("The audio output did not start.");
+    return input ? QStringLiteral("The audio input stopped.") : QStringLiteral("The audio output stopped.");
 }
 
 }  // namespace quorvel

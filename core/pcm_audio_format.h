@@ -5,8 +5,10 @@
 
 #include <QAudioDevice>
 #include <QAudioFormat>
+#include <QtMultimedia/qaudio.h>
 
 #include <optional>
+#include <variant>
 
 namespace quorvel {
 
@@ -19,5 +21,17 @@ std::optional<QAudioFormat::SampleFormat> IntegerSampleFormat(int bitsPerSample)
 // Nothing when it can.
 std::optional<platform::AudioError> CheckAudioDevice(const QAudioDevice& device, const QAudioFormat& format,
                                                      QAudioDevice::Mode mode);
+
+// The device to start on now, as Qt Multimedia lists it at this moment: the
+// default one, or `fixed` while it is still listed (a device that went away
+// must not be opened: Qt Multimedia then waits for ever). An error says why
+// there is none, or why it cannot take `format`.
+std::variant<QAudioDevice, platform::AudioError> PickAudioDevice(const std::optional<QAudioDevice>& fixed,
+                                                                 const QAudioFormat& format,
+                                                                 QAudioDevice::Mode mode);
+
+// What a stream's error means to the user: for a stream that did not start,
+// or (`running`) one that stopped by itself while it ran.
+QString DescribeStreamFailure(QAudio::Error error, QAudioDevice::Mode mode, bool running);
 
 }  // namespace quorvel

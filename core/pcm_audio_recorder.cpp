@@ -4,10 +4,17 @@
 
 #include <QMediaDevices>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorvel {
 namespace {
+
+using namespace std::chrono_literals;
+
+// How soon a recording whose input went away ends: what the sound server
+// sends meanwhile from another input, if any, is kept with it.
+constexpr auto WatchPeriod = 100ms;
 
 AudioRecorderCreation Fail(QString description) {
     return {nullptr, platform::AudioError{std::move(description)}};
@@ -32,16 +39,23 @@ AudioRecorderCreation PcmAudioRecorder::Create(const QUrl& url, const AudioSetti
     format.setSampleRate(static_cast<int>(settings.SampleRate));
     format.setChannelCount(settings.NumberChannels);
     format.setSampleFormat(*sampleFormat);
-    const QAudioDevice device = QMediaDevices::defaultAudioInput();
-    if (auto error = CheckAudioDevice(device, format, QAudioDevice::Input)) return {nullptr, std::move(error)};
-    return {std::unique_ptr<AudioRecorder>(new PcmAudioRecorder(device, format, url.toLocalFile())), std::nullopt};
+    const auto picked = PickAudioDevice(std::nullopt, format, QAudioDevice::Input);
+    if (const auto* error = std::get_if<platform::AudioError>(&picked)) return {nullptr, *error};
+    return {std::unique_ptr<AudioRecorder>(
+                new PcmAudioRecorder(std::get<QAudioDevice>(picked), format, url.toLocalFile())),
+            std::nullopt};
 }
 
 PcmAudioRecorder::PcmAudioRecorder(const QAudioDevice& device, const QAudioFormat& format, const QString& path)
     : device_(device),
       format_(format),
       writer_(path, static_cast<quint16>(format.channelCount()), static_cast<quint32>(format.sampleRate()),
-              static_cast<quint16>(format.bytesPerSample() * 8)) {}
+              static_cast<quint16>(format.bytesPerSample() * 8)) {
+    watch_.setInterval(WatchPeriod);
+    QObject::connect(&watch_, &QTimer::timeout, [this] {
+        if (!InputListed()) Interrupt(GoneText());
+    });
+}
 
 PcmAudioRecorder::~PcmAudioRecorder() {
     Stop();
@@ -56,8 +70,23 @@ bool PcmAudioRecorder::PrepareToRecord() {
 
 bool PcmAudioRecorder::Record() {
     if (!source_ || !writer_.isOpen()) return false;
+    // Opening an input that went away would wait for ever.
+    if (!InputListed()) {
+        fault_ = GoneText();
+        return false;
+    }
     source_->start(&writer_);
-    return source_->error() == QAudio::NoError && source_->state() != QAudio::StoppedState;
+    if (source_->error() != QAudio::NoError || source_->state() == QAudio::StoppedState) {
+        fault_ = DescribeStreamFailure(source_->error(), QAudioDevice::Input, false);
+        return false;
+    }
+    QObject::connect(source_.get(), &QAudioSource::stateChanged, source_.get(), [this](QAudio::State state) {
+        if (state == QAudio::StoppedState && watch_.isActive())
+            Interrupt(DescribeStreamFailure(source_->error(), QAudioDevice::Input, true));
+    });
+    fault_.reset();
+    watch_.start();
+    return true;
 }
 
 bool PcmAudioRecorder::Recording() const {
@@ -65,8 +94,24 @@ bool PcmAudioRecorder::Recording() const {
 }
 
 void PcmAudioRecorder::Stop() {
+    watch_.stop();
     if (source_) source_->stop();
     writer_.close();
+}
+
+void PcmAudioRecorder::Interrupt(QString cause) {
+    fault_ = std::move(cause);
+    Stop();
+}
+
+QString PcmAudioRecorder::GoneText() const {
+    return QStringLiteral("The audio input \"%1\" is no longer available.").arg(device_.description());
+}
+
+bool PcmAudioRecorder::InputListed() const {
+    const auto inputs = QMediaDevices::audioInputs();
+    return std::any_of(inputs.begin(), inputs.end(),
+                       [this](const QAudioDevice& input) { return input.id() == device_.id(); });
 }
 
 }  // namespace quorvel

@@ -3,7 +3,7 @@
 #include "base/error_text.h"
 #include "core/audio_service_failure.h"
 #include "core/player_time.h"
-#include "core/wav_audio_player.h"
+#include "core/threaded_audio_player.h"
 #include "platform/device/main_thread.h"
 #include "base/errors.h"
 
@@ -19,7 +19,7 @@ using platform::MainThread;
 }  // namespace
 
 QtAudioPlaybackService::QtAudioPlaybackService()
-    : QtAudioPlaybackService(platform::AudioSession::SharedInstance(), &WavAudioPlayer::FromUrl) {}
+    : QtAudioPlaybackService(platform::AudioSession::SharedInstance(), &ThreadedAudioPlayer::FromUrl) {}
 
 QtAudioPlaybackService::QtAudioPlaybackService(platform::AudioSession& sharedSession,
                                                  AudioPlayerFactory createPlayer)
@@ -39,6 +39,11 @@ TimeSpan QtAudioPlaybackService::Position() const {
 
 TimeSpan QtAudioPlaybackService::Duration() const {
     return player_ ? PlayerSecondsToTimeSpan(player_->Duration()) : TimeSpan::Zero();
+}
+
+std::optional<QString> QtAudioPlaybackService::Interruption() const {
+    if (!player_ || player_->Playing()) return std::nullopt;
+    return player_->Fault();
 }
 
 QCoro::Task<> QtAudioPlaybackService::LoadAsync(QString path) {
@@ -93,14 +98,15 @@ void QtAudioPlaybackService::LoadStep(const QString& path) {
         FailAudioOperation(message);
     }
     if (!player_->PrepareToPlay()) {
+        const QString message = WithCause(PrepareFailedText, player_->Fault());
         UnloadCore();
-        FailAudioOperation(QString::fromUtf8(PrepareFailedText));
+        FailAudioOperation(message);
     }
 }
 
 void QtAudioPlaybackService::PlayStep() {
     if (!player_) FailAudioOperation(QString::fromUtf8(NothingLoadedText));
-    if (!player_->Play()) FailAudioOperation(QString::fromUtf8(PlayFailedText));
+    if (!player_->Play()) FailAudioOperation(WithCause(PlayFailedText, player_->Fault()));
 }
 
 void QtAudioPlaybackService::PauseStep() {

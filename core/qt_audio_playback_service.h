@@ -1,7 +1,8 @@
 #pragma once
 // IAudioPlaybackService over the shared audio session and a player of the
-// default output. Every step that changes the player or the session runs on
-// the main thread; the properties read the player where they are called.
+// default output of the moment, whose output lives on a thread of its own.
+// Every step that changes the player or the session runs on the main thread;
+// the properties read the player where they are called.
 #include "core/audio_playback_service.h"
 #include "core/audio_player.h"
 #include "platform/audio/audio_session.h"
@@ -21,7 +22,8 @@ public:
     static constexpr auto NothingLoadedText = "No audio is loaded.";
     static constexpr auto PlayFailedText = "Playback did not start.";
 
-    // The running system: the shared session and the default audio output.
+    // The running system: the shared session and the default audio output,
+    // through ThreadedAudioPlayer.
     QtAudioPlaybackService();
     QtAudioPlaybackService(platform::AudioSession& sharedSession, AudioPlayerFactory createPlayer);
 
@@ -29,6 +31,7 @@ public:
     bool IsPlaying() const override;
     TimeSpan Position() const override;
     TimeSpan Duration() const override;
+    std::optional<QString> Interruption() const override;
 
     QCoro::Task<> LoadAsync(QString path) override;
     QCoro::Task<> PlayAsync() override;

@@ -3,7 +3,7 @@
 #include "base/error_text.h"
 #include "core/application_files.h"
 #include "core/audio_service_failure.h"
-#include "core/pcm_audio_recorder.h"
+#include "core/threaded_audio_recorder.h"
 #include "platform/device/main_thread.h"
 
 #include <QCoroTimer>
@@ -25,7 +25,7 @@ using platform::MainThread;
 QtAudioRecorderService::QtAudioRecorderService(std::shared_ptr<CacheFileLedger> ledger)
     : QtAudioRecorderService(platform::AudioSession::SharedInstance(),
                               std::make_shared<platform::RecordPermission>(), platform::FileSystem::Current(),
-                              &PcmAudioRecorder::Create, std::move(ledger)) {}
+                              &ThreadedAudioRecorder::Create, std::move(ledger)) {}
 
 QtAudioRecorderService::QtAudioRecorderService(platform::AudioSession& sharedSession,
                                                  std::shared_ptr<const platform::RecordPermission> permission,
@@ -73,6 +73,10 @@ QCoro::Task<QString> QtAudioRecorderService::StopAsync() {
     co_return *path;
 }
 
+std::optional<QString> QtAudioRecorderService::Interruption() const {
+    return recorder_ ? recorder_->Fault() : std::nullopt;
+}
+
 QCoro::Task<bool> QtAudioRecorderService::RequestPermissionAsync() const {
     co_return co_await permission_->RequestRecordPermissionAsync();
 }
@@ -102,12 +106,14 @@ void QtAudioRecorderService::StartStep() {
     if (created.Error || !recorder_)
         FailAudioOperation(DescribeError(platform::DescriptionOf(created.Error), QString::fromUtf8(CreationFallbackText)));
     if (!recorder_->PrepareToRecord()) {
+        const QString message = WithCause(PrepareFailedText, recorder_->Fault());
         StopAndDisposeRecorder();
-        FailAudioOperation(QString::fromUtf8(PrepareFailedText));
+        FailAudioOperation(message);
     }
     if (!recorder_->Record()) {
+        const QString message = WithCause(RecordFailedText, recorder_->Fault());
         StopAndDisposeRecorder();
-        FailAudioOperation(QString::fromUtf8(RecordFailedText));
+        FailAudioOperation(message);
     }
 }
 

@@ -30,7 +30,8 @@ public:
     static constexpr qint64 EmptyRecordingSize = 44;
 
     // The running system: the shared session, the system's permission, the
-    // platform cache directory and the default audio input. Each recording
+    // platform cache directory and the default audio input, through
+    // ThreadedAudioRecorder. Each recording
     // is entered in `ledger` before its file is made.
     explicit QtAudioRecorderService(std::shared_ptr<CacheFileLedger> ledger);
     QtAudioRecorderService(platform::AudioSession& sharedSession,
@@ -40,6 +41,7 @@ public:
 
     QCoro::Task<> StartAsync() override;
     QCoro::Task<QString> StopAsync() override;
+    std::optional<QString> Interruption() const override;
 
     // The settings every recording is made with.
     static AudioSettings RecordingSettings();

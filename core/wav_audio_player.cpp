@@ -3,13 +3,17 @@
 #include "core/pcm_audio_format.h"
 #include "core/wav_sample_reader.h"
 
-#include <QMediaDevices>
-
 #include <algorithm>
 #include <cmath>
 
 namespace quorvel {
 namespace {
+
+using namespace std::chrono_literals;
+
+// How often a run takes down how far it got: the most a failed output's
+// position can lag behind where its sound stopped.
+constexpr auto ProgressPeriod = 50ms;
 
 AudioPlayerCreation Fail(QString description) {
     return {nullptr, platform::AudioError{std::move(description)}};
@@ -18,10 +22,14 @@ AudioPlayerCreation Fail(QString description) {
 }  // namespace
 
 AudioPlayerCreation WavAudioPlayer::FromUrl(const QUrl& url) {
-    return FromUrlOn(url, QMediaDevices::defaultAudioOutput());
+    return Open(url, std::nullopt);
 }
 
 AudioPlayerCreation WavAudioPlayer::FromUrlOn(const QUrl& url, const QAudioDevice& device) {
+    return Open(url, device);
+}
+
+AudioPlayerCreation WavAudioPlayer::Open(const QUrl& url, const std::optional<QAudioDevice>& fixedDevice) {
     if (!url.isLocalFile()) return Fail(QStringLiteral("Only local audio files can be played."));
     auto file = std::make_unique<QFile>(url.toLocalFile());
     if (!file->open(QIODevice::ReadOnly))
@@ -39,21 +47,23 @@ AudioPlayerCreation WavAudioPlayer::FromUrlOn(const QUrl& url, const QAudioDevic
     if (static_cast<quint64>(available) < frameCount * format.FrameSize())
         return Fail(QStringLiteral("The WAV file ends before its announced samples."));
 
-    if (auto error = CheckAudioDevice(device, WavPcmStream::OutputFormat(format), QAudioDevice::Output))
-        return {nullptr, std::move(error)};
-    return {std::unique_ptr<AudioPlayer>(new WavAudioPlayer(std::move(file), format, frameCount, device)),
+    const auto picked = PickAudioDevice(fixedDevice, WavPcmStream::OutputFormat(format), QAudioDevice::Output);
+    if (const auto* error = std::get_if<platform::AudioError>(&picked)) return {nullptr, *error};
+    return {std::unique_ptr<AudioPlayer>(new WavAudioPlayer(std::move(file), format, frameCount, fixedDevice)),
             std::nullopt};
 }
 
 WavAudioPlayer::WavAudioPlayer(std::unique_ptr<QFile> file, const WavFormat& format, quint64 frameCount,
-                               const QAudioDevice& device)
-    : file_(std::move(file)), format_(format), frameCount_(frameCount), device_(device) {
+                               std::optional<QAudioDevice> fixedDevice)
+    : file_(std::move(file)), format_(format), frameCount_(frameCount), fixedDevice_(std::move(fixedDevice)) {
     endTimer_.setSingleShot(true);
     endTimer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&endTimer_, &QTimer::timeout, [this] {
         Halt();
         position_ = Duration();
     });
+    progressTimer_.setInterval(ProgressPeriod);
+    QObject::connect(&progressTimer_, &QTimer::timeout, [this] { CurrentTime(); });
 }
 
 WavAudioPlayer::~WavAudioPlayer() {
@@ -61,20 +71,35 @@ WavAudioPlayer::~WavAudioPlayer() {
     retired_.clear();
 }
 
-bool WavAudioPlayer::PrepareToPlay() {
-    if (CheckAudioDevice(device_, WavPcmStream::OutputFormat(format_), QAudioDevice::Output)) return false;
-    return standby_ || OpenStandby();
+std::optional<QAudioDevice> WavAudioPlayer::PickOutput() {
+    auto picked = PickAudioDevice(fixedDevice_, WavPcmStream::OutputFormat(format_), QAudioDevice::Output);
+    if (auto* device = std::get_if<QAudioDevice>(&picked)) return std::move(*device);
+    fault_ = std::get<platform::AudioError>(picked).LocalizedDescription;
+    return std::nullopt;
 }
 
-bool WavAudioPlayer::OpenStandby() {
-    auto sink = std::make_unique<QAudioSink>(device_, WavPcmStream::OutputFormat(format_));
+bool WavAudioPlayer::PrepareToPlay() {
+    const auto device = PickOutput();
+    if (!device) return false;
+    // A standby whose sound server went, or on an output that is no longer
+    // the one to play on, gives way to a new one.
+    if (standby_ && standbyDevice_ == device->id() && standby_->state() == QAudio::SuspendedState) return true;
+    return OpenStandby(*device);
+}
+
+bool WavAudioPlayer::OpenStandby(const QAudioDevice& device) {
+    if (standby_) standby_->stop();
+    standby_.reset();
+    auto sink = std::make_unique<QAudioSink>(device, WavPcmStream::OutputFormat(format_));
     sink->start();
-    sink->suspend();
+    if (sink->error() == QAudio::NoError && sink->state() != QAudio::StoppedState) sink->suspend();
     if (sink->error() != QAudio::NoError || sink->state() != QAudio::SuspendedState) {
+        fault_ = DescribeStreamFailure(sink->error(), QAudioDevice::Output, false);
         sink->stop();
         return false;
     }
     standby_ = std::move(sink);
+    standbyDevice_ = device.id();
     return true;
 }
 
@@ -100,7 +125,8 @@ void WavAudioPlayer::Stop() {
 
 double WavAudioPlayer::CurrentTime() const {
     if (!playing_) return position_;
-    return std::min(position_ + static_cast<double>(sink_->processedUSecs()) / 1e6, Duration());
+    reached_ = std::min(position_ + static_cast<double>(sink_->processedUSecs()) / 1e6, Duration());
+    return reached_;
 }
 
 void WavAudioPlayer::SetCurrentTime(double seconds) {
@@ -119,15 +145,20 @@ double WavAudioPlayer::Duration() const {
 }
 
 bool WavAudioPlayer::StartAt(double seconds) {
+    // The output may have changed since the standby was opened (a seek while
+    // playing comes here without it).
+    const auto device = PickOutput();
+    if (!device) return false;
     const auto frame = static_cast<quint64>(
         std::clamp<double>(std::llround(seconds * format_.sampleRate), 0, static_cast<double>(frameCount_)));
-    auto sink = std::make_unique<QAudioSink>(device_, WavPcmStream::OutputFormat(format_));
+    auto sink = std::make_unique<QAudioSink>(*device, WavPcmStream::OutputFormat(format_));
     QObject::connect(sink.get(), &QAudioSink::stateChanged, sink.get(),
                      [this, run = sink.get()](QAudio::State state) { OnStateChanged(run, state); });
     auto* stream = new WavPcmStream(*file_, format_, frameCount_, frame);
     stream->setParent(sink.get());
     sink->start(stream);
     if (sink->error() != QAudio::NoError || sink->state() == QAudio::StoppedState) {
+        fault_ = DescribeStreamFailure(sink->error(), QAudioDevice::Output, false);
         sink->stop();
         return false;
     }
@@ -135,13 +166,17 @@ bool WavAudioPlayer::StartAt(double seconds) {
     stream_ = stream;
     // From here on the position counts from the frame actually started at.
     position_ = static_cast<double>(frame) / format_.sampleRate;
+    reached_ = position_;
     playing_ = true;
+    fault_.reset();
+    progressTimer_.start();
     return true;
 }
 
 void WavAudioPlayer::Halt() {
     playing_ = false;
     endTimer_.stop();
+    progressTimer_.stop();
     if (sink_) Retire(std::move(sink_));
     stream_ = nullptr;
 }
@@ -157,8 +192,12 @@ void WavAudioPlayer::OnStateChanged(const QAudioSink* sink, QAudio::State state)
     if (!playing_ || sink != sink_.get()) return;  // our own stops, or a run already ended
     if (state == QAudio::StoppedState) {
         // The output went away under us, and with it its count of what it
-        // played: the position falls back to where this run began.
+        // played: the position stays where the run was last seen.
+        const QAudio::Error error = sink->error();
+        const double reached = reached_;
         Halt();
+        position_ = reached;
+        fault_ = DescribeStreamFailure(error, QAudioDevice::Output, true);
     } else if (state == QAudio::IdleState && stream_->atEnd()) {
         // Everything is handed to the output, which still plays what it
         // holds: the audio ends once its count reaches the last frame.

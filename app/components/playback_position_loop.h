@@ -9,9 +9,11 @@
 #include "core/time_span.h"
 
 #include <QCoroTask>
+#include <QString>
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <stop_token>
 
 namespace quorvel::components::pages {
@@ -19,6 +21,8 @@ namespace quorvel::components::pages {
 struct PlaybackSample {
     TimeSpan Position;
     bool IsPlaying = false;
+    // Why it is not playing, when it stopped before the end.
+    std::optional<QString> Interruption = std::nullopt;
 };
 
 inline constexpr std::chrono::milliseconds PlaybackPollPeriod{200};

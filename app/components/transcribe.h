@@ -147,7 +147,11 @@ private:
     // Run (transcribe_run.cpp).
     QCoro::Task<TranscriptionDocumentPtr> TranscribeOffUiThreadAsync(QString audioPath);
     QCoro::Task<> StartRecordingAsync();
-    QCoro::Task<> StopRecordingAsync();
+    // Polls the recorder while the recording runs: a recording that ended by
+    // itself is stopped as a click would, with the cause in the status line.
+    QCoro::Task<> WatchRecordingAsync();
+    // `why` comes before the statuses of the stop: empty for a click.
+    QCoro::Task<> StopRecordingAsync(QString why = {});
     // The shared end of an import and of a recording: transcribes the audio,
     // keeps the transcript and loads the audio into the player.
     QCoro::Task<> TranscribeAndShowAsync(QString audioPath);
@@ -159,9 +163,12 @@ private:
     void StartPlaybackTimer();
     QCoro::Task<> TrackPlaybackPositionAsync(std::stop_token token);
     void UpdateActiveSegmentForAutoScroll(TimeSpan position, bool playing);
-    // A player operation failed: the player's notice says so after `prefix`,
-    // and the log keeps the cause.
-    void ShowPlaybackFailure(const char* prefix, const std::exception& error);
+    // A player operation failed, or playing stopped for `cause`: the
+    // player's notice says so after `prefix`, and the log keeps it.
+    void ShowPlaybackFailure(const char* prefix, const QString& cause);
+    // Play, from the button or a segment, failed: the notice says so, and
+    // the page shows the player as it is.
+    void ShowPlayFailure(const char* prefix, const std::exception& error);
 
     // Re-renders now, then frees the main thread for a moment so the new
     // state is drawn before a long step starts.

@@ -62,7 +62,7 @@ QCoro::Task<> Transcribe::ToggleAudioPlaybackAsync() {
         try {
             co_await audioPlayback_->PauseAsync();
         } catch (const std::exception& error) {
-            ShowPlaybackFailure(texts::PauseFailedNoticePrefix, error);
+            ShowPlaybackFailure(texts::PauseFailedNoticePrefix, QString::fromUtf8(error.what()));
             co_return;
         }
         isPlaying_ = false;
@@ -78,7 +78,7 @@ QCoro::Task<> Transcribe::ToggleAudioPlaybackAsync() {
         }
         co_await audioPlayback_->PlayAsync();
     } catch (const std::exception& error) {
-        ShowPlaybackFailure(texts::PlaybackNoticePrefix, error);
+        ShowPlayFailure(texts::PlaybackNoticePrefix, error);
         co_return;
     }
     isPlaying_ = true;
@@ -95,7 +95,7 @@ QCoro::Task<> Transcribe::SeekAudioAsync(const platform::UiEvent& event) {
     try {
         co_await audioPlayback_->SeekAsync(target);
     } catch (const std::exception& error) {
-        ShowPlaybackFailure(texts::SeekFailedNoticePrefix, error);
+        ShowPlaybackFailure(texts::SeekFailedNoticePrefix, QString::fromUtf8(error.what()));
         co_return;
     }
     playbackPosition_ = target;
@@ -110,7 +110,7 @@ QCoro::Task<> Transcribe::PlayFromSegmentAsync(TimeSpan start) {
         playbackPosition_ = start;
         if (!audioPlayback_->IsPlaying()) co_await audioPlayback_->PlayAsync();
     } catch (const std::exception& error) {
-        ShowPlaybackFailure(texts::SegmentPlayFailedNoticePrefix, error);
+        ShowPlayFailure(texts::SegmentPlayFailedNoticePrefix, error);
         co_return;
     }
     isPlaying_ = true;
@@ -118,9 +118,19 @@ QCoro::Task<> Transcribe::PlayFromSegmentAsync(TimeSpan start) {
     StartPlaybackTimer();
 }
 
-void Transcribe::ShowPlaybackFailure(const char* prefix, const std::exception& error) {
-    playbackNotice_ = QString::fromUtf8(prefix) + QString::fromUtf8(error.what());
+void Transcribe::ShowPlaybackFailure(const char* prefix, const QString& cause) {
+    playbackNotice_ = QString::fromUtf8(prefix) + cause;
     qCWarning(WorkspaceLog).noquote() << *playbackNotice_;
+}
+
+void Transcribe::ShowPlayFailure(const char* prefix, const std::exception& error) {
+    ShowPlaybackFailure(prefix, QString::fromUtf8(error.what()));
+    // The page follows the player, which stays where it was or where its
+    // sound stopped.
+    StopPlaybackTimer();
+    isPlaying_ = audioPlayback_->IsPlaying();
+    playbackPosition_ = audioPlayback_->Position();
+    UpdateActiveSegmentForAutoScroll(playbackPosition_, isPlaying_);
 }
 
 void Transcribe::StartPlaybackTimer() {
@@ -137,12 +147,16 @@ void Transcribe::StopPlaybackTimer() {
 QCoro::Task<> Transcribe::TrackPlaybackPositionAsync(std::stop_token token) {
     // The page stops the loop before it goes (disposal or destructor), so
     // `this` is alive whenever the loop applies a reading.
-    auto read = [player = audioPlayback_] { return PlaybackSample{player->Position(), player->IsPlaying()}; };
+    auto read = [player = audioPlayback_] {
+        const bool playing = player->IsPlaying();
+        return PlaybackSample{player->Position(), playing, playing ? std::nullopt : player->Interruption()};
+    };
     auto apply = [this](PlaybackSample sample) {
         auto update = [this, sample] {
             playbackPosition_ = sample.Position;
             isPlaying_ = sample.IsPlaying;
             UpdateActiveSegmentForAutoScroll(sample.Position, sample.IsPlaying);
+            if (sample.Interruption) ShowPlaybackFailure(texts::PlaybackStoppedNoticePrefix, *sample.Interruption);
             StateHasChanged();
         };
         return InvokeAsync(update);

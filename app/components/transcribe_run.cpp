@@ -10,12 +10,19 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
+#include <qcorotimer.h>
 
 #include <atomic>
 #include <cstdlib>
 
 namespace quorvel::components::pages {
 namespace {
+
+using namespace std::chrono_literals;
+
+// How often a running recording is looked at: the recorder raises no events.
+constexpr auto RecordingWatchPeriod = 200ms;
 
 // What one run's progress handler shares with the page.
 struct RunRecord {
@@ -144,6 +151,7 @@ QCoro::Task<> Transcribe::StartRecordingAsync() {
         isRecording_ = true;
         recordButtonLabel_ = QString::fromUtf8(texts::RecordButtonStopLabel);
         statusMessage_ = QString::fromUtf8(texts::RecordingStatus);
+        WatchRecordingAsync();
     } catch (const std::exception& error) {
         isRecording_ = false;
         recordButtonLabel_ = QString::fromUtf8(texts::RecordButtonIdleLabel);
@@ -154,7 +162,25 @@ QCoro::Task<> Transcribe::StartRecordingAsync() {
     StateHasChanged();
 }
 
-QCoro::Task<> Transcribe::StopRecordingAsync() {
+QCoro::Task<> Transcribe::WatchRecordingAsync() {
+    // Nobody awaits it, so it holds the page only while it looks at it.
+    const std::weak_ptr<Component> alive = weak_from_this();
+    QTimer tick;
+    tick.start(RecordingWatchPeriod);
+    for (;;) {
+        co_await qCoro(tick).waitForTimeout();
+        const auto page = alive.lock();
+        if (!page || IsDisposed() || !isRecording_ || recordingStopPending_) co_return;
+        if (auto cause = recorder_->Interruption()) {
+            qCWarning(WorkspaceLog).noquote() << "The recording stopped:" << *cause;
+            const QString why = QString::fromUtf8(texts::RecordingStoppedPrefix) + *cause + QLatin1Char(' ');
+            co_await StopRecordingAsync(why);
+            co_return;
+        }
+    }
+}
+
+QCoro::Task<> Transcribe::StopRecordingAsync(QString why) {
     const RaisedFlag pending(recordingStopPending_);
     isTranscribing_ = true;
     try {
@@ -162,7 +188,7 @@ QCoro::Task<> Transcribe::StopRecordingAsync() {
         currentAudioPath_ = path;
         isRecording_ = false;
         recordButtonLabel_ = QString::fromUtf8(texts::RecordButtonIdleLabel);
-        statusMessage_ = QString::fromUtf8(texts::RecordingTranscribingStatus);
+        statusMessage_ = why + QString::fromUtf8(texts::RecordingTranscribingStatus);
         co_await ShowBeforeLongStepAsync();
         if (IsDisposed()) throw OperationCanceled();
         // A finished recording without its file is a failure, not an empty success.
@@ -172,6 +198,7 @@ QCoro::Task<> Transcribe::StopRecordingAsync() {
     } catch (...) {
         ShowRunFailure(std::current_exception(), QStringLiteral("the recording"));
     }
+    statusMessage_.prepend(why);
     isTranscribing_ = false;
     isRecording_ = false;
     recordButtonLabel_ = QString::fromUtf8(texts::RecordButtonIdleLabel);

@@ -55,6 +55,9 @@ inline constexpr auto PlaybackNoticePrefix = "The audio cannot be played: ";
 inline constexpr auto PauseFailedNoticePrefix = "The audio cannot be paused: ";
 inline constexpr auto SeekFailedNoticePrefix = "The play position cannot be moved: ";
 inline constexpr auto SegmentPlayFailedNoticePrefix = "The segment cannot be played: ";
+inline constexpr auto PlaybackStoppedNoticePrefix = "Playback stopped: ";
+// Before the recording's statuses when it ended by itself.
+inline constexpr auto RecordingStoppedPrefix = "The recording stopped: ";
 
 // The transcript header.
 inline constexpr auto NoTranscriptText = "No transcript yet";

@@ -14,7 +14,7 @@
 #include "bench/support/bench_main.h"
 #include "bench/support/paired_runs.h"
 #include "core/qt_audio_playback_service.h"
-#include "core/wav_audio_player.h"
+#include "core/threaded_audio_player.h"
 #include "platform/audio/audio_session.h"
 #include "support/event_loop.h"
 #include "support/null_sink_monitor.h"
@@ -126,7 +126,7 @@ private:
     QString path_ = folder_.filePath("tone.wav");
     QtAudioPlaybackService player_{platform::AudioSession::SharedInstance(),
                                    [device = monitor_.Device()](const QUrl& url) {
-                                       return WavAudioPlayer::FromUrlOn(url, device);
+                                       return ThreadedAudioPlayer::FromUrlOn(url, device);
                                    }};
     int segments_ = 0;
 };

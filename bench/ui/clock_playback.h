@@ -19,6 +19,7 @@ public:
     // reads the position at the start of each tick.
     TimeSpan Position() const override;
     TimeSpan Duration() const override { return loaded_ ? duration_ : TimeSpan::Zero(); }
+    std::optional<QString> Interruption() const override { return std::nullopt; }
 
     QCoro::Task<> LoadAsync(QString path) override;
     QCoro::Task<> PlayAsync() override;

@@ -2,7 +2,7 @@
 // source and sink on machines without sound hardware).
 #include "core/qt_audio_playback_service.h"
 #include "core/qt_audio_recorder_service.h"
-#include "core/pcm_audio_recorder.h"
+#include "core/threaded_audio_recorder.h"
 #include "core/wav_format.h"
 #include "core/wav_sample_reader.h"
 #include "platform/audio/audio_session.h"
@@ -50,7 +50,7 @@ protected:
 class RecorderDeviceTest : public AudioDeviceTest {
 protected:
     QtAudioRecorderService recorder{session, std::make_shared<platform::RecordPermission>(),
-                                     platform::FileSystem(folder.path(), folder.path()), &PcmAudioRecorder::Create};
+                                     platform::FileSystem(folder.path(), folder.path()), &ThreadedAudioRecorder::Create};
 };
 
 // The file as the recogniser reads it; fails the test when it does not read.

@@ -2,7 +2,7 @@
 // both fail with a clear message, at once.
 #include "core/qt_audio_playback_service.h"
 #include "core/qt_audio_recorder_service.h"
-#include "core/pcm_audio_recorder.h"
+#include "core/threaded_audio_recorder.h"
 #include "platform/audio/audio_session.h"
 #include "base/errors.h"
 #include "support/task_error.h"
@@ -29,7 +29,7 @@ TEST(AudioWithoutDevices, RecordingFailsForWantOfAnInput) {
     QTemporaryDir cache;
     QtAudioRecorderService recorder(platform::AudioSession::SharedInstance(),
                                      std::make_shared<platform::RecordPermission>(),
-                                     platform::FileSystem(cache.path(), cache.path()), &PcmAudioRecorder::Create);
+                                     platform::FileSystem(cache.path(), cache.path()), &ThreadedAudioRecorder::Create);
     EXPECT_EQ(test::ErrorOf<InvalidOperation>(recorder.StartAsync()), "No audio input device is available.");
     EXPECT_EQ(test::ErrorOf<InvalidOperation>(recorder.StopAsync()),
               std::string(QtAudioRecorderService::NoRecordingFileText));

@@ -37,6 +37,7 @@ public:
         return recording_;
     }
     bool Recording() const override { return recording_; }
+    std::optional<QString> Fault() const override { return script_.fault; }
     void Stop() override {
         Note(script_, QStringLiteral("stop"));
         recording_ = false;
@@ -71,6 +72,7 @@ public:
         playing_ = false;
     }
     bool Playing() const override { return playing_; }
+    std::optional<QString> Fault() const override { return script_.fault; }
     double CurrentTime() const override { return time_; }
     void SetCurrentTime(double seconds) override {
         Note(script_, QStringLiteral("seek %1").arg(seconds));

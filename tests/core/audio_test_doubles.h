@@ -39,6 +39,8 @@ struct AudioScript {
     std::optional<qint64> fileSize = 100;
     // Players: the audio's length in seconds.
     double duration = 2.0;
+    // What went wrong, as the recorder or player says.
+    std::optional<QString> fault;
 
     QStringList log;
     bool onMainThread = true;

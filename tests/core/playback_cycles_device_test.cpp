@@ -2,7 +2,7 @@
 // a null sink of the test's own: after every step the tone must really reach
 // the sink's monitor and the position must move on.
 #include "core/qt_audio_playback_service.h"
-#include "core/wav_audio_player.h"
+#include "core/threaded_audio_player.h"
 #include "platform/audio/audio_session.h"
 #include "support/event_loop.h"
 #include "support/null_sink_monitor.h"
@@ -79,7 +79,7 @@ protected:
     QString path = folder.filePath("tone.wav");
     QtAudioPlaybackService player{platform::AudioSession::SharedInstance(),
                                   [device = monitor.Device()](const QUrl& url) {
-                                      return WavAudioPlayer::FromUrlOn(url, device);
+                                      return ThreadedAudioPlayer::FromUrlOn(url, device);
                                   }};
 };
 

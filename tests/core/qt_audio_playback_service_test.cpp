@@ -98,6 +98,23 @@ TEST_F(PlaybackServiceTest, ARefusedPlayFailsAndStaysLoaded) {
     EXPECT_FALSE(service.IsPlaying());
 }
 
+TEST_F(PlaybackServiceTest, ARefusedPlaySaysWhyAndSoDoesTheInterruption) {
+    test::wait(service.LoadAsync(first));
+    EXPECT_EQ(service.Interruption(), std::nullopt);
+    script.startResult = false;
+    script.fault = QStringLiteral("The sound server cannot be reached.");
+    EXPECT_EQ(ErrorOf<InvalidOperation>(service.PlayAsync()),
+              "Playback did not start. The sound server cannot be reached.");
+    EXPECT_EQ(service.Interruption(), script.fault);
+
+    // Playing, whatever the player last said, nothing interrupts it.
+    script.startResult = true;
+    test::wait(service.PlayAsync());
+    EXPECT_EQ(service.Interruption(), std::nullopt);
+    test::wait(service.UnloadAsync());
+    EXPECT_EQ(service.Interruption(), std::nullopt);
+}
+
 // Each way a load can fail, after a first file was loaded: the previous
 // player is always let go first, and the service ends unloaded.
 struct LoadFailure {
@@ -159,6 +176,13 @@ INSTANTIATE_TEST_SUITE_P(
                     opened + QStringList{"deactivate 1"}},
         LoadFailure{"PrepareRefused", [](AudioScript& a, ScriptedAudioSession&) { a.prepareResult = false; }, false,
                     QtAudioPlaybackService::PrepareFailedText,
+                    {"create second.wav", "prepare", "stop", "release"}, opened + QStringList{"deactivate 1"}},
+        LoadFailure{"PrepareRefusedWithItsCause",
+                    [](AudioScript& a, ScriptedAudioSession&) {
+                        a.prepareResult = false;
+                        a.fault = QStringLiteral("No audio output device is available.");
+                    },
+                    false, Text(QtAudioPlaybackService::PrepareFailedText) + " No audio output device is available.",
                     {"create second.wav", "prepare", "stop", "release"}, opened + QStringList{"deactivate 1"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -75,6 +75,19 @@ TEST_F(RecorderServiceTest, RecordsIntoANewlyNamedFileOfTheCacheFolder) {
     EXPECT_EQ(session.Deactivations(), 1);
 }
 
+TEST_F(RecorderServiceTest, ARecordingThatEndedByItselfSaysWhyAndStillHandsOverItsFile) {
+    auto service = MakeService();
+    EXPECT_EQ(service.Interruption(), std::nullopt);
+    test::wait(service.StartAsync());
+    EXPECT_EQ(service.Interruption(), std::nullopt);
+
+    script.fault = QStringLiteral("The audio input \"Headset\" is no longer available.");
+    EXPECT_EQ(service.Interruption(), script.fault);
+    const QString path = test::wait(service.StopAsync());
+    EXPECT_EQ(path, script.lastPath);
+    EXPECT_EQ(service.Interruption(), std::nullopt) << "the stop let the recorder go";
+}
+
 TEST_F(RecorderServiceTest, StopWithoutStartFailsAfterItsWaitAndTouchesNothing) {
     auto service = MakeService();
     QElapsedTimer clock;
@@ -185,7 +198,16 @@ INSTANTIATE_TEST_SUITE_P(
                          a.startResult = false;
                          a.fileSize.reset();
                      },
-                     QtAudioRecorderService::RecordFailedText, {"create", "prepare", "record", "release"}, true}),
+                     QtAudioRecorderService::RecordFailedText, {"create", "prepare", "record", "release"}, true},
+        StartFailure{"RecordRefusedWithItsCause",
+                     [](AudioScript& a, ScriptedAudioSession&) {
+                         a.startResult = false;
+                         a.fileSize.reset();
+                         a.fault = QStringLiteral("The audio input \"Headset\" is no longer available.");
+                     },
+                     Text(QtAudioRecorderService::RecordFailedText) +
+                         " The audio input \"Headset\" is no longer available.",
+                     {"create", "prepare", "record", "release"}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The length test on the file the stop examines.

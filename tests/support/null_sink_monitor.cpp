@@ -1,8 +1,10 @@
 #include "support/null_sink_monitor.h"
 
 #include "support/event_loop.h"
+#include "support/pactl.h"
 
 #include <QMediaDevices>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <algorithm>
@@ -17,15 +19,6 @@ constexpr int BlockFrames = NullSinkMonitor::SampleRate / 100;
 // resampling noise stay far below this.
 constexpr int SoundPeak = 1000;
 
-QString RunPactl(const QStringList& arguments) {
-    QProcess pactl;
-    pactl.start(QStringLiteral("pactl"), arguments);
-    if (!pactl.waitForFinished(10'000) || pactl.exitStatus() != QProcess::NormalExit || pactl.exitCode() != 0)
-        throw std::runtime_error("pactl " + arguments.join(' ').toStdString() +
-                                 " failed: " + pactl.readAllStandardError().trimmed().toStdString());
-    return QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
-}
-
 bool Loud(const qint16* block, qint64 frames) {
     return std::any_of(block, block + frames, [](qint16 sample) { return std::abs(sample) > SoundPeak; });
 }
@@ -33,10 +26,13 @@ bool Loud(const qint16* block, qint64 frames) {
 }  // namespace
 
 NullSinkMonitor::NullSinkMonitor()
-    : sinkName_(QStringLiteral("quorvel_monitor_") + QUuid::createUuid().toString(QUuid::Id128).left(12)) {
+    : NullSinkMonitor(QStringLiteral("quorvel_monitor_") + QUuid::createUuid().toString(QUuid::Id128).left(12)) {}
+
+NullSinkMonitor::NullSinkMonitor(const QString& sinkName) : sinkName_(sinkName) {
     clock_.start();
     moduleIndex_ = RunPactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                             QStringLiteral("sink_name=") + sinkName_});
+                             QStringLiteral("sink_name=") + sinkName_,
+                             QStringLiteral("sink_properties=device.description=") + sinkName_});
     QObject::connect(&recorder_, &QProcess::readyReadStandardOutput, [this] { Read(); });
     recorder_.start(QStringLiteral("parec"),
                     {QStringLiteral("-d"), sinkName_ + QStringLiteral(".monitor"), QStringLiteral("--raw"),
@@ -52,11 +48,33 @@ NullSinkMonitor::~NullSinkMonitor() {
     QObject::disconnect(&recorder_, nullptr, nullptr, nullptr);
     recorder_.kill();
     recorder_.waitForFinished(5'000);
+    holder_.kill();
+    holder_.waitForFinished(5'000);
     try {
         RunPactl({QStringLiteral("unload-module"), moduleIndex_});
     } catch (const std::runtime_error&) {
         // The daemon may be gone already; the sink went with it.
     }
+}
+
+void NullSinkMonitor::Hold() {
+    holder_.setStandardOutputFile(QProcess::nullDevice());
+    holder_.setStandardErrorFile(QProcess::nullDevice());
+    holder_.start(QStringLiteral("pacat"),
+                  {QStringLiteral("--playback"), QStringLiteral("-d"), sinkName_, QStringLiteral("--raw"),
+                   QStringLiteral("--format=s16le"), QStringLiteral("--rate=%1").arg(SampleRate),
+                   QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20"), QStringLiteral("/dev/zero")});
+    if (!holder_.waitForStarted(10'000))
+        throw std::runtime_error("pacat did not start: " + holder_.errorString().toStdString());
+    // What the sink rendered ahead before the stream came runs out first.
+    const QRegularExpression latency(QStringLiteral("\\n\\s*Name: %1\\n(?:.*\\n)*?\\s*Latency: (\\d+) usec")
+                                         .arg(QRegularExpression::escape(sinkName_)));
+    test::spinUntil(
+        [&] {
+            const auto match = latency.match(QLatin1Char('\n') + RunPactl({QStringLiteral("list"), QStringLiteral("sinks")}));
+            return match.hasMatch() && match.captured(1).toLongLong() < 50'000;
+        },
+        std::chrono::seconds(10));
 }
 
 QAudioDevice NullSinkMonitor::Device(std::chrono::milliseconds timeout) const {

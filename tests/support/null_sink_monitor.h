@@ -23,11 +23,22 @@ public:
     // Loads the sink and starts recording its monitor; throws
     // std::runtime_error when either fails.
     NullSinkMonitor();
+    // With a sink of this name, for a daemon of the test's own.
+    explicit NullSinkMonitor(const QString& sinkName);
     ~NullSinkMonitor();
     NullSinkMonitor(const NullSinkMonitor&) = delete;
     NullSinkMonitor& operator=(const NullSinkMonitor&) = delete;
 
     QString SinkName() const { return sinkName_; }
+    // Keeps a stream of silence playing on the sink. A null sink that no
+    // stream holds renders seconds of silence ahead, and the first stream to
+    // come then waits behind it; an output of a machine does not. Returns
+    // once what was rendered ahead has played.
+    void Hold();
+
+    // The daemon's index of the sink's module: unloading it removes the sink
+    // as unplugging a headset does.
+    QString ModuleIndex() const { return moduleIndex_; }
     // The sink as Qt Multimedia lists it, once it does; throws on time-out.
     QAudioDevice Device(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
@@ -51,6 +62,7 @@ private:
     QString sinkName_;
     QString moduleIndex_;
     QProcess recorder_;
+    QProcess holder_;
     QElapsedTimer clock_;
     std::vector<qint16> samples_;
     QByteArray partial_;

@@ -325,5 +325,38 @@ TEST_F(EditorTest, EveryFailedPlayerStepShowsInTheNoticeAndTheLog) {
     }
 }
 
+TEST_F(EditorTest, PlayingThatStopsBeforeTheEndSaysWhyAndKeepsWhereItStopped) {
+    ShowTranscript(BoundarySegments());
+    WarningRecorder log(components::pages::WorkspaceLog());
+    TogglePlay();
+    const QString cause = QStringLiteral("The connection to the sound server was lost.");
+    fakes.playback->FailAt(Ms(3'400), cause);
+    ui.SettleUntil([this] { return ui.TryFind("div.playback-notice").has_value(); });
+    EXPECT_EQ(ui.Find("div.playback-notice[role=status]").Text(), "Playback stopped: " + cause);
+    EXPECT_THAT(log.Warnings(), ElementsAre("Playback stopped: " + cause));
+    EXPECT_EQ(PositionLabel(), "0:03");
+    EXPECT_EQ(Button("button.play-button").Attribute("title"), "Play");
+
+    // Play goes on from there, and the notice goes.
+    TogglePlay();
+    EXPECT_FALSE(ui.TryFind("div.playback-notice").has_value());
+    EXPECT_EQ(Button("button.play-button").Attribute("title"), "Pause");
+    EXPECT_EQ(PositionLabel(), "0:03");
+}
+
+// The player stopped, and Play fails, before the position loop noticed: the
+// page shows the player as it is.
+TEST_F(EditorTest, APlayThatFailsAfterThePlayerStoppedShowsItStopped) {
+    ShowTranscript(BoundarySegments());
+    TogglePlay();
+    fakes.playback->FailAt(Ms(5'200), QStringLiteral("The connection to the sound server was lost."));
+    fakes.playback->failures["play"] = QStringLiteral("Playback did not start. The sound server cannot be reached.");
+    TogglePlay();
+    EXPECT_EQ(ui.Find("div.playback-notice[role=status]").Text(),
+              "The audio cannot be played: Playback did not start. The sound server cannot be reached.");
+    EXPECT_EQ(Button("button.play-button").Attribute("title"), "Play");
+    EXPECT_EQ(PositionLabel(), "0:05");
+}
+
 }  // namespace
 }  // namespace quorvel::test

@@ -173,6 +173,20 @@ TEST_F(TranscribeRunTest, ARecordingIsTranscribedWhenItStops) {
     EXPECT_EQ(fakes_.playback->calls.last().toStdString(), ("load " + fakes_.recorder->stopPath).toStdString());
 }
 
+TEST_F(TranscribeRunTest, ARecordingThatEndsByItselfIsTranscribedAndSaysWhy) {
+    release_ = true;
+    ClickRecord();
+    SettleUntil([this] { return fakes_.recorder->recording; });
+    const QString cause = QStringLiteral("The audio input \"Headset\" is no longer available.");
+    fakes_.recorder->interruption = cause;
+    SettleUntil([this] { return fakes_.recorder->stops == 1; });
+    WaitUntilIdle();
+    EXPECT_EQ(Status(), T(texts::RecordingStoppedPrefix) + cause + QLatin1Char(' ') + T(texts::TranscriptionDoneStatus));
+    EXPECT_EQ(ui_.Find(QStringLiteral(".transcript-text")).Text(), QStringLiteral("Hello world."));
+    EXPECT_EQ(ui_.Find(QStringLiteral(".record-caption")).Text(), T(texts::RecordButtonIdleLabel));
+    EXPECT_EQ(fakes_.recorder->stops, 1);
+}
+
 TEST_F(TranscribeRunTest, AFailedStartShowsItsCauseAndReturnsToIdle) {
     fakes_.recorder->startError = QStringLiteral("Microphone access was denied.");
     ClickRecord();

@@ -30,6 +30,7 @@ void FakeAudioPlayback::Call(const QString& name) {
 QCoro::Task<> FakeAudioPlayback::PlayAsync() {
     Call(QStringLiteral("play"));
     playing_ = loaded_;
+    interruption_.reset();
     co_return;
 }
 
@@ -56,6 +57,12 @@ QCoro::Task<> FakeAudioPlayback::UnloadAsync() {
 void FakeAudioPlayback::PlayTo(TimeSpan position, bool playing) {
     position_ = position;
     playing_ = playing;
+}
+
+void FakeAudioPlayback::FailAt(TimeSpan position, QString cause) {
+    position_ = position;
+    playing_ = false;
+    interruption_ = std::move(cause);
 }
 
 platform::Reply<bool> HeldCalls::Hold() {

@@ -38,6 +38,7 @@ public:
     bool IsPlaying() const override { return playing_; }
     TimeSpan Position() const override { return position_; }
     TimeSpan Duration() const override { return loaded_ ? duration : TimeSpan::Zero(); }
+    std::optional<QString> Interruption() const override { return playing_ ? std::nullopt : interruption_; }
 
     QCoro::Task<> LoadAsync(QString path) override;
     QCoro::Task<> PlayAsync() override;
@@ -47,6 +48,8 @@ public:
 
     // The audio played on to `position`; not playing once it reached its end.
     void PlayTo(TimeSpan position, bool playing);
+    // The output failed at `position` for `cause`; the next play clears it.
+    void FailAt(TimeSpan position, QString cause);
 
     // Scripted: the length of loaded audio; a load error's message; the
     // message that "play", "pause" or "seek" fails with, by call.
@@ -63,17 +66,20 @@ private:
     bool loaded_ = false;
     bool playing_ = false;
     TimeSpan position_;
+    std::optional<QString> interruption_;
 };
 
 class FakeRecorder : public IAudioRecorderService {
 public:
     QCoro::Task<> StartAsync() override;
     QCoro::Task<QString> StopAsync() override;
+    std::optional<QString> Interruption() const override { return interruption; }
 
-    // Scripted: a start error; the path a stop gives (a WAV fixture is
+    // Scripted: why the recording ended by itself; a start error; the path a stop gives (a WAV fixture is
     // written there unless `writeFile` is false); a start that waits for
     // ReleaseStart(); a slow stop that waits for ReleaseStop() and, like the
     // real recorder, still reports the recording while it waits.
+    std::optional<QString> interruption;
     std::optional<QString> startError;
     QString stopPath;
     bool writeFile = true;

@@ -1,0 +1,191 @@
+// Players and recorders on a device thread of their own: they are made,
+// called and destroyed there, and one that hangs in a call (as Qt
+// Multimedia does opening a device that went away) costs the caller the
+// bound, once; a player then opens its audio again on a new thread.
+#include "core/threaded_audio_player.h"
+#include "core/threaded_audio_recorder.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+
+namespace quorvel {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto Bound = 500ms;
+
+// Holds the calls that are told to hang until it opens. Shared with the
+// stand-ins, as a thread given up may still run after the test.
+class Gate {
+public:
+    void Wait() {
+        std::unique_lock lock(mutex_);
+        opened_.wait(lock, [this] { return open_; });
+    }
+    void Open() {
+        const std::lock_guard lock(mutex_);
+        open_ = true;
+        opened_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
+// What the stand-ins saw: on which threads they lived, and what they were asked.
+struct Seen {
+    std::mutex mutex;
+    std::set<QThread*> threads;
+    std::vector<std::string> calls;
+    void Note(const std::string& call) {
+        const std::lock_guard lock(mutex);
+        threads.insert(QThread::currentThread());
+        calls.push_back(call);
+    }
+};
+
+class GatedPlayer final : public AudioPlayer {
+public:
+    GatedPlayer(std::shared_ptr<Seen> seen, std::shared_ptr<Gate> hangInPlay)
+        : seen_(std::move(seen)), hangInPlay_(std::move(hangInPlay)) {
+        seen_->Note("make");
+    }
+    ~GatedPlayer() override { seen_->Note("destroy"); }
+    bool PrepareToPlay() override { return true; }
+    bool Play() override {
+        seen_->Note("play");
+        if (hangInPlay_) hangInPlay_->Wait();
+        playing_ = true;
+        return true;
+    }
+    void Pause() override { playing_ = false; }
+    void Stop() override { playing_ = false; }
+    bool Playing() const override { return playing_; }
+    std::optional<QString> Fault() const override { return std::nullopt; }
+    double CurrentTime() const override { return time_; }
+    void SetCurrentTime(double seconds) override {
+        seen_->Note("seek " + std::to_string(seconds));
+        time_ = seconds;
+    }
+    double Duration() const override { return 5; }
+
+private:
+    std::shared_ptr<Seen> seen_;
+    std::shared_ptr<Gate> hangInPlay_;
+    bool playing_ = false;
+    double time_ = 0;
+};
+
+TEST(ThreadedAudioPlayerTest, LivesOnAThreadOfItsOwn) {
+    const auto seen = std::make_shared<Seen>();
+    {
+        auto created = ThreadedAudioPlayer::Create(
+            [seen] { return AudioPlayerCreation{std::make_unique<GatedPlayer>(seen, nullptr), std::nullopt}; },
+            Bound);
+        ASSERT_TRUE(created.Player);
+        EXPECT_EQ(created.Player->Duration(), 5);
+        created.Player->SetCurrentTime(1.5);
+        EXPECT_TRUE(created.Player->Play());
+        EXPECT_TRUE(created.Player->Playing());
+        EXPECT_EQ(created.Player->CurrentTime(), 1.5);
+    }
+    EXPECT_EQ(seen->calls, (std::vector<std::string>{"make", "seek 1.500000", "play", "destroy"}));
+    ASSERT_EQ(seen->threads.size(), 1u);
+    EXPECT_NE(*seen->threads.begin(), QThread::currentThread());
+}
+
+TEST(ThreadedAudioPlayerTest, APlayThatHangsCostsTheBoundAndTheNextPlayOpensTheAudioAgain) {
+    const auto seen = std::make_shared<Seen>();
+    const auto gate = std::make_shared<Gate>();
+    auto opened = std::make_shared<std::atomic<int>>(0);
+    auto created = ThreadedAudioPlayer::Create(
+        [seen, gate, opened] {
+            // The first player hangs when it plays; the one opened again does not.
+            const bool first = ++*opened == 1;
+            return AudioPlayerCreation{std::make_unique<GatedPlayer>(seen, first ? gate : nullptr), std::nullopt};
+        },
+        Bound);
+    auto& player = *created.Player;
+    player.SetCurrentTime(2);
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(player.Play());
+    EXPECT_GE(clock.elapsed(), Bound.count());
+    EXPECT_LT(clock.elapsed(), Bound.count() * 3);
+    EXPECT_EQ(player.Fault(), ThreadedAudioPlayer::NoAnswerText);
+    clock.restart();
+    EXPECT_FALSE(player.Playing());
+    EXPECT_EQ(player.CurrentTime(), 2);
+    EXPECT_LT(clock.elapsed(), Bound.count()) << "a player given up answers at once";
+
+    EXPECT_TRUE(player.Play());
+    EXPECT_EQ(*opened, 2);
+    EXPECT_TRUE(player.Playing());
+    EXPECT_EQ(player.CurrentTime(), 2) << "opened again where it was";
+    EXPECT_EQ(player.Fault(), std::nullopt);
+    EXPECT_EQ(seen->threads.size(), 2u);
+    gate->Open();
+}
+
+TEST(ThreadedAudioPlayerTest, AnOpeningThatHangsFailsAfterTheBound) {
+    const auto seen = std::make_shared<Seen>();
+    const auto gate = std::make_shared<Gate>();
+    const auto created = ThreadedAudioPlayer::Create(
+        [seen, gate] {
+            gate->Wait();
+            return AudioPlayerCreation{std::make_unique<GatedPlayer>(seen, nullptr), std::nullopt};
+        },
+        Bound);
+    EXPECT_FALSE(created.Player);
+    ASSERT_TRUE(created.Error);
+    EXPECT_EQ(created.Error->LocalizedDescription, ThreadedAudioPlayer::NoAnswerText);
+    gate->Open();
+}
+
+class GatedRecorder final : public AudioRecorder {
+public:
+    explicit GatedRecorder(std::shared_ptr<Gate> hangInRecord) : hangInRecord_(std::move(hangInRecord)) {}
+    bool PrepareToRecord() override { return true; }
+    bool Record() override {
+        hangInRecord_->Wait();
+        return true;
+    }
+    bool Recording() const override { return false; }
+    void Stop() override {}
+    std::optional<QString> Fault() const override { return std::nullopt; }
+
+private:
+    std::shared_ptr<Gate> hangInRecord_;
+};
+
+TEST(ThreadedAudioRecorderTest, ARecordThatHangsCostsTheBoundOnce) {
+    const auto gate = std::make_shared<Gate>();
+    auto created = ThreadedAudioRecorder::CreateWith(
+        [gate] { return AudioRecorderCreation{std::make_unique<GatedRecorder>(gate), std::nullopt}; }, Bound);
+    auto& recorder = *created.Recorder;
+    EXPECT_TRUE(recorder.PrepareToRecord());
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(recorder.Record());
+    EXPECT_GE(clock.elapsed(), Bound.count());
+    clock.restart();
+    EXPECT_FALSE(recorder.Recording());
+    recorder.Stop();
+    EXPECT_EQ(recorder.Fault(), ThreadedAudioRecorder::NoAnswerText);
+    EXPECT_LT(clock.elapsed(), Bound.count()) << "a recorder given up answers at once";
+    gate->Open();
+}
+
+}  // namespace
+}  // namespace quorvel
