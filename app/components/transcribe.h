@@ -29,6 +29,7 @@
 #include "platform/ui/reply.h"
 
 #include <QMetaObject>
+#include <QTimer>
 #include <QString>
 
 #include <exception>
@@ -149,7 +150,9 @@ private:
     QCoro::Task<> StartRecordingAsync();
     // Polls the recorder while the recording runs: a recording that ended by
     // itself is stopped as a click would, with the cause in the status line.
-    QCoro::Task<> WatchRecordingAsync();
+    void WatchRecording();
+    // That stop, holding the page (no handler does) until it ends.
+    QCoro::Task<> StopInterruptedRecordingAsync(std::shared_ptr<Component> keep, QString why);
     // `why` comes before the statuses of the stop: empty for a click.
     QCoro::Task<> StopRecordingAsync(QString why = {});
     // The shared end of an import and of a recording: transcribes the audio,
@@ -230,6 +233,8 @@ private:
     bool recordingStopPending_ = false;
     bool leaveQuestionOpen_ = false;
     std::stop_source importStop_;
+    // Ticks while a recording runs (WatchRecording); goes with the page.
+    std::unique_ptr<QTimer> recordingWatch_;
     QMetaObject::Connection quitConnection_;
     // Rendering only: texts of the segment rows shared between renders.
     SegmentRowTexts segmentRowTexts_;

@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
-#include <qcorotimer.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -151,7 +150,7 @@ QCoro::Task<> Transcribe::StartRecordingAsync() {
         isRecording_ = true;
         recordButtonLabel_ = QString::fromUtf8(texts::RecordButtonStopLabel);
         statusMessage_ = QString::fromUtf8(texts::RecordingStatus);
-        WatchRecordingAsync();
+        WatchRecording();
     } catch (const std::exception& error) {
         isRecording_ = false;
         recordButtonLabel_ = QString::fromUtf8(texts::RecordButtonIdleLabel);
@@ -162,22 +161,26 @@ QCoro::Task<> Transcribe::StartRecordingAsync() {
     StateHasChanged();
 }
 
-QCoro::Task<> Transcribe::WatchRecordingAsync() {
-    // Nobody awaits it, so it holds the page only while it looks at it.
-    const std::weak_ptr<Component> alive = weak_from_this();
-    QTimer tick;
-    tick.start(RecordingWatchPeriod);
-    for (;;) {
-        co_await qCoro(tick).waitForTimeout();
-        const auto page = alive.lock();
-        if (!page || IsDisposed() || !isRecording_ || recordingStopPending_) co_return;
-        if (auto cause = recorder_->Interruption()) {
+void Transcribe::WatchRecording() {
+    if (!recordingWatch_) {
+        recordingWatch_ = std::make_unique<QTimer>();
+        recordingWatch_->callOnTimeout([this] {
+            const bool watching = isRecording_ && !recordingStopPending_ && !IsDisposed();
+            const auto cause = watching ? recorder_->Interruption() : std::nullopt;
+            if (watching && !cause) return;
+            recordingWatch_->stop();
+            if (!watching) return;
             qCWarning(WorkspaceLog).noquote() << "The recording stopped:" << *cause;
-            const QString why = QString::fromUtf8(texts::RecordingStoppedPrefix) + *cause + QLatin1Char(' ');
-            co_await StopRecordingAsync(why);
-            co_return;
-        }
+            StopInterruptedRecordingAsync(shared_from_this(),
+                                          QString::fromUtf8(texts::RecordingStoppedPrefix) + *cause + QLatin1Char(' '));
+        });
     }
+    recordingWatch_->start(RecordingWatchPeriod);
+}
+
+QCoro::Task<> Transcribe::StopInterruptedRecordingAsync([[maybe_unused]] std::shared_ptr<Component> keep,
+                                                         QString why) {
+    co_await StopRecordingAsync(why);
 }
 
 QCoro::Task<> Transcribe::StopRecordingAsync(QString why) {

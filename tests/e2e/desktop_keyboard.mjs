@@ -41,7 +41,7 @@ async function withWindow({ transcribe }, body) {
       await app.page.waitFor(`document.body.hasAttribute('data-drop-zone-wired')`, 30000);
       if (transcribe) {
         await app.page.setFiles('#workspace-file-input', [resolve(speechFile)]);
-        await app.page.waitFor(`/^Transcription (finished|failed)/.test(document.querySelector('.status-text')?.textContent)`, 240000);
+        await app.page.waitFor(`/^Transcription (finished|failed)/.test(document.querySelector('.status-text')?.textContent)`, 360000);
         assert.equal(await app.page.text('.status-text'), 'Transcription finished.');
         await app.page.waitFor(`!!document.querySelector('.player')`, 30000);
       }

@@ -109,7 +109,7 @@ TEST_F(StartupTest, WhenTheOtherInstanceEndsWithoutAModelThisOneDownloads) {
     Show();
     ui_.SettleUntil([this] { return Status() == S(StartupWaitingText); });
     other.reset();
-    ShowAndWaitUntilDone();
+    ui_.SettleUntil([this] { return !history_.empty() || !Spinning(); }, 120s);
     EXPECT_THAT(history_, ElementsAre(QStringLiteral("workspace")));
     EXPECT_EQ(server_.Requests().size(), 1);
     EXPECT_EQ(QFileInfo(folders_.ModelPath()).size(), MinimumWhisperModelBytes);
