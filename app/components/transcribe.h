@@ -28,8 +28,8 @@
 #include "platform/ui/reply.h"
 
 #include <QMetaObject>
-#include <QTimer>
 #include <QString>
+#include <QTimer>
 
 #include <exception>
 #include <memory>
