@@ -29,8 +29,8 @@
 #include "platform/ui/reply.h"
 
 #include <QMetaObject>
-#include <QTimer>
 #include <QString>
+#include <QTimer>
 
 #include <exception>
 #include <memory>
