@@ -1,5 +1,5 @@
 #pragma once
-// The last resort of SIGTERM and SIGINT. Their handler asks the event loop to
+// The last resort of SIGTERM, SIGINT and SIGHUP. Their handler asks the event loop to
 // end, which a main thread that waits on something that never answers does
 // not see. So the signal also wakes a thread of this object's own: when the
 // main thread has not reached the normal end within the bound, that thread
