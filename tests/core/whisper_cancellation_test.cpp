@@ -166,6 +166,13 @@ double Seconds(Clock::duration duration) { return std::chrono::duration<double>(
 class WhisperCancellationTest : public ::testing::TestWithParam<StopCase> {
 protected:
     void SetUp() override {
+#ifdef __SANITIZE_ADDRESS__
+        // AddressSanitizer's allocator poisons and unpoisons each of
+        // whisper.cpp's large buffers: making and freeing a decoding state
+        // then takes from 0.5 to 9 s, against 0.1 s, which swamps what a
+        // stop costs. The other tiers measure it.
+        GTEST_SKIP() << "timings under AddressSanitizer's allocator do not show whisper.cpp's abort checks";
+#endif
         folders.PlaceModel(QUORVEL_TEST_TINY_MODEL);
         service = std::make_unique<WhisperLocalService>(folders.FileSystem(), engine);
     }
