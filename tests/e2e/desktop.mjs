@@ -476,8 +476,8 @@ cases['unsaved-quit'] = async () => {
 // Ctrl+Q: the box has not reported its text (it does when it loses the focus),
 // yet the text is an edit, so the question comes. Keeping the transcript
 // keeps the text in the box, which has the focus again, and in the
-// transcript; Ctrl+Q again and discarding quits. Keys come from the X
-// server's keyboard.
+// transcript; the window manager's close (openbox, Alt+F4) and discarding
+// quits. Keys come from the X server's keyboard.
 cases['typed-edit-quit'] = async () => {
   const saveFolder = mkdtempSync(join(tmpdir(), 'quorvel-e2e-saved-'));
   try {
@@ -514,8 +514,9 @@ cases['typed-edit-quit'] = async () => {
       await page.waitFor(`!!document.querySelector('.transcript-text')`);
       assert.ok((await page.text('.transcript-text')).includes(edited.trim()), 'the typed text is in the transcript');
 
+      // The window manager's close, this time.
       progress.step = 'the second question';
-      x.xdotool('key', 'ctrl+q');
+      x.xdotool('key', 'alt+F4');
       await page.waitFor(quitQuestion, 10000);
       progress.step = 'discarding';
       await focusOn('button.dialog-keep');
@@ -524,7 +525,7 @@ cases['typed-edit-quit'] = async () => {
       x.xdotool('key', 'Return');
       progress.step = 'the quit';
       assert.deepEqual(await until('the application to quit', () => app.exited(), 20000), { code: 0, signal: null });
-    }));
+    }), { windowManager: true });
   } finally {
     rmSync(saveFolder, { recursive: true, force: true });
   }

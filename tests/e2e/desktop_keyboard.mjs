@@ -1,19 +1,20 @@
 // End-to-end tests of the workspace with the keyboard alone, in a window
-// under a real X server (Xvfb), every key typed by xdotool: the shown
-// transcript takes the focus, scrolls and selects from the keyboard; Tab out
-// of the save menu closes it; Tab and Shift+Tab go round the page's controls
-// and never leave the focus on nothing; after its renderer was killed, the
-// page gives the focus back to the control that had it.
+// under a real X server (Xvfb) managed by openbox, every key typed by
+// xdotool: the shown transcript takes the focus, scrolls and selects from the
+// keyboard; Tab out of the save menu closes it; Tab and Shift+Tab go round
+// the page's controls and never leave the focus on nothing; after its
+// renderer was killed, the page gives the focus back to the control that had
+// it.
 // Usage: node desktop_keyboard.mjs <quorvel-e2e-app> <case> <model> <speech>,
 // a generated model and the speech that the cases with a transcript have it
 // transcribe.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { rendererPids } from './lib/cdp.mjs';
-import { focusPage, pageOnScreen, until, windowShot, withXServer } from './lib/desktop.mjs';
+import { focusPage, pageOnScreen, until, withXServer } from './lib/desktop.mjs';
 import { launchToWorkspace } from './lib/quorvel.mjs';
 
 const [appBinary, caseName, modelFile, speechFile] = process.argv.slice(2);
@@ -57,7 +58,7 @@ async function withWindow({ transcribe }, body) {
       await app.close();
       rmSync(saveFolder, { recursive: true, force: true });
     }
-  });
+  }, { windowManager: true });
 }
 
 // Presses `key` on the X server's keyboard and waits until the focus has
@@ -85,16 +86,29 @@ const scrolled = (page) => page.evaluate(`(() => {
     atEnd: view.scrollTop + view.clientHeight >= view.scrollHeight - 1 };
 })()`);
 
-// The X server's root window: with the input focus there, no window has it.
-const rootWindow = (x) => /Window id: (0x[0-9a-f]+)/.exec(execFileSync('xwininfo', ['-root'], { env: { ...process.env, DISPLAY: x.display }, encoding: 'utf8' }))[1];
+// Another application's window, shown and given the focus, as when the user
+// switches to it; closed when `body` ends.
+async function withOtherWindowFocused(x, body) {
+  const other = spawn('xmessage', ['-name', 'quorvel-other', 'Another window'], { env: { ...process.env, DISPLAY: x.display }, stdio: 'ignore' });
+  try {
+    const id = x.xdotool('search', '--sync', '--onlyvisible', '--classname', '^quorvel-other$').trim().split('\n')[0];
+    x.xdotool('windowactivate', '--sync', id);
+    await body();
+  } finally {
+    other.kill('SIGKILL');
+  }
+}
 
 const accent = [106, 168, 255];
 const isAccent = (colour) => colour.every((c, i) => c === accent[i]);
 
+// The whole screen: the window manager places the window where it likes.
+const screenShot = (x) => x.screenshot(0, 0, x.width, x.height);
+
 // The accent-coloured pixels on screen that were not in `before`: their
 // bounding box and count.
 async function newAccent(x, before) {
-  const shot = await windowShot(x);
+  const shot = await screenShot(x);
   const box = { left: Infinity, top: Infinity, right: -1, bottom: -1, count: 0 };
   for (let y = 0; y < shot.height; y++)
     for (let px = 0; px < shot.width; px++)
@@ -115,7 +129,7 @@ const cases = {
       const pieces = await page.evaluate(`document.querySelectorAll('.transcript-piece').length`);
       assert.ok(pieces >= 2, `the text comes in ${pieces} piece(s)`);
       await tabTo(x, page, 'input.player-slider');
-      const unfocused = await windowShot(x);
+      const unfocused = await screenShot(x);
       assert.equal(await moveFocus(x, page, 'Tab'), TEXT_VIEW);
       assert.deepEqual(await page.evaluate(`(() => { const v = document.querySelector('.transcript-content');
         return [v.getAttribute('role'), v.getAttribute('aria-label')]; })()`), ['region', 'Transcript text']);
@@ -206,10 +220,11 @@ const cases = {
 
       await open();
       const window = x.xdotool('search', '--onlyvisible', '--name', '^Quorvel$').trim();
-      x.xdotool('windowfocus', '--sync', rootWindow(x));
-      await until('the window to lose the focus', async () => !(await page.evaluate('document.hasFocus()')), 10000);
-      assert.ok(await menuOpen(), 'the window losing the focus closed the menu');
-      x.xdotool('windowfocus', '--sync', window);
+      await withOtherWindowFocused(x, async () => {
+        await until('the window to lose the focus', async () => !(await page.evaluate('document.hasFocus()')), 10000);
+        assert.ok(await menuOpen(), 'the window losing the focus closed the menu');
+      });
+      x.xdotool('windowactivate', '--sync', window);
       await page.waitFor(itemFocused('text'));
       assert.ok(await menuOpen());
       x.xdotool('key', 'Escape');

@@ -40,8 +40,8 @@ export async function until(what, check, timeoutMs = 30000) {
 // connection: the update check and the model download fail at once, online or
 // not, and the first page comes to rest. A download under way, or a request
 // left hanging, would keep it moving (its spinner turns).
-export async function withXServer(body) {
-  const x = await startXServer();
+export async function withXServer(body, { windowManager = false } = {}) {
+  const x = await startXServer({ windowManager });
   const proxy = createServer((connection) => connection.destroy());
   try {
     await new Promise((resolve, reject) => proxy.once('error', reject).listen(0, '127.0.0.1', resolve));

@@ -24,7 +24,9 @@ export class Image {
   }
 }
 
-export async function startXServer({ width = 1280, height = 800 } = {}) {
+// With `windowManager`, openbox runs on it, as on a user's desktop: it
+// decorates, places and focuses the windows.
+export async function startXServer({ width = 1280, height = 800, windowManager = false } = {}) {
   const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp', '-wr'], {
     stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
   });
@@ -41,9 +43,12 @@ export async function startXServer({ width = 1280, height = 800 } = {}) {
   });
   const display = `:${number}`;
   const env = { ...process.env, DISPLAY: display };
+  const manager = windowManager ? await startWindowManager(env) : null;
   const grabArgs = (x, y, w, h) => ['-loglevel', 'error', '-f', 'x11grab', '-draw_mouse', '0', '-video_size', `${w}x${h}`];
   return {
     display,
+    width,
+    height,
     async screenshot(x, y, w, h) {
       const { stdout } = await run('ffmpeg', [...grabArgs(x, y, w, h), '-i', `${display}.0+${x},${y}`, '-frames:v', '1',
         '-f', 'rawvideo', '-pix_fmt', 'rgb24', 'pipe:1'], { encoding: 'buffer', maxBuffer: w * h * 3 + 1024, env, timeout: helperTimeoutMs, killSignal: 'SIGKILL' });
@@ -97,6 +102,7 @@ export async function startXServer({ width = 1280, height = 800 } = {}) {
       return execFileSync('xprop', args, { env, encoding: 'utf8', maxBuffer: 16 << 20, timeout: helperTimeoutMs });
     },
     async close() {
+      manager?.kill('SIGKILL');
       const exited = new Promise((resolve) => (server.exitCode !== null ? resolve() : server.once('exit', resolve)));
       server.kill('SIGTERM');
       const timer = setTimeout(() => server.kill('SIGKILL'), helperTimeoutMs);
@@ -104,4 +110,23 @@ export async function startXServer({ width = 1280, height = 800 } = {}) {
       clearTimeout(timer);
     },
   };
+}
+
+// openbox, once it has taken the screen (the root window names its check window).
+async function startWindowManager(env) {
+  const manager = spawn('openbox', ['--sm-disable'], { stdio: 'ignore', env });
+  let failure;
+  manager.once('error', (error) => { failure = error; });
+  const deadline = Date.now() + helperTimeoutMs;
+  for (;;) {
+    if (failure) throw new Error(`openbox did not start: ${failure.message}`);
+    if (manager.exitCode !== null) throw new Error(`openbox exited (${manager.exitCode})`);
+    const { stdout } = await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env }).catch(() => ({ stdout: '' }));
+    if (stdout.includes('window id')) return manager;
+    if (Date.now() > deadline) {
+      manager.kill('SIGKILL');
+      throw new Error('openbox did not take the screen');
+    }
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
 }
