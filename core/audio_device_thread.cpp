@@ -23,17 +23,7 @@ AudioDeviceThread::AudioDeviceThread(std::chrono::milliseconds bound)
     : bound_(bound), thread_(new QThread), context_(new QObject) {
     thread_->setObjectName(QStringLiteral("Audio device"));
     context_->moveToThread(thread_);
-    // Goes with the thread's end, on the thread, whenever that comes.
-    QObject::connect(thread_, &QThread::finished, context_, &QObject::deleteLater);
     thread_->start();
-}
-
-AudioDeviceThread::~AudioDeviceThread() {
-    // Left as it is when given up or late: a thread object must not go
-    // while its thread runs.
-    if (givenUp_) return;
-    thread_->quit();
-    if (thread_->wait(bound_)) delete thread_;
 }
 
 bool AudioDeviceThread::Run(std::function<void()> step) {

@@ -6,7 +6,11 @@
 // called here, and the caller waits for each step at most the bound. A
 // thread that lets a step run past it is given up for good: it is left to
 // itself (the process ends without joining it), and so is what lives on it.
-// Created, called and destroyed on one thread (the main thread).
+// No thread is ever ended before the process ends: Qt Multimedia 6.4's
+// PulseAudio output returns from a failed write (a stream the server killed,
+// as when a headset is unplugged) still holding the sound server's lock, and
+// when a thread ends holding it, the next thread to take it aborts the
+// process. Created, called and destroyed on one thread (the main thread).
 #include <QObject>
 
 #include <chrono>
@@ -26,9 +30,8 @@ public:
     static constexpr std::chrono::milliseconds AnswerBound{750};
 
     explicit AudioDeviceThread(std::chrono::milliseconds bound = AnswerBound);
-    // Ends the thread, waiting at most the bound; a thread given up, or one
-    // that does not end in time, is left.
-    ~AudioDeviceThread();
+    // Leaves the thread running, idle once what was handed to it is done.
+    ~AudioDeviceThread() = default;
     AudioDeviceThread(const AudioDeviceThread&) = delete;
     AudioDeviceThread& operator=(const AudioDeviceThread&) = delete;
 
@@ -55,6 +58,25 @@ private:
     // Lives on the thread: steps are queued to it.
     QObject* context_;
     bool givenUp_ = false;
+};
+
+// The device thread that the players (or recorders) of one owner share, one
+// after another: the one in use, or a new one once that has been given up.
+// Threads are never ended, so sharing keeps them to one per owner and one
+// per give-up.
+class AudioDeviceThreads {
+public:
+    explicit AudioDeviceThreads(std::chrono::milliseconds bound = AudioDeviceThread::AnswerBound)
+        : bound_(bound) {}
+
+    std::shared_ptr<AudioDeviceThread> Current() {
+        if (!current_ || current_->GivenUp()) current_ = std::make_shared<AudioDeviceThread>(bound_);
+        return current_;
+    }
+
+private:
+    std::chrono::milliseconds bound_;
+    std::shared_ptr<AudioDeviceThread> current_;
 };
 
 template <typename F>

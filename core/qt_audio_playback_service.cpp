@@ -19,7 +19,7 @@ using platform::MainThread;
 }  // namespace
 
 QtAudioPlaybackService::QtAudioPlaybackService()
-    : QtAudioPlaybackService(platform::AudioSession::SharedInstance(), &ThreadedAudioPlayer::FromUrl) {}
+    : QtAudioPlaybackService(platform::AudioSession::SharedInstance(), ThreadedAudioPlayer::Factory()) {}
 
 QtAudioPlaybackService::QtAudioPlaybackService(platform::AudioSession& sharedSession,
                                                  AudioPlayerFactory createPlayer)

@@ -25,7 +25,7 @@ using platform::MainThread;
 QtAudioRecorderService::QtAudioRecorderService(std::shared_ptr<CacheFileLedger> ledger)
     : QtAudioRecorderService(platform::AudioSession::SharedInstance(),
                               std::make_shared<platform::RecordPermission>(), platform::FileSystem::Current(),
-                              &ThreadedAudioRecorder::Create, std::move(ledger)) {}
+                              ThreadedAudioRecorder::Factory(), std::move(ledger)) {}
 
 QtAudioRecorderService::QtAudioRecorderService(platform::AudioSession& sharedSession,
                                                  std::shared_ptr<const platform::RecordPermission> permission,

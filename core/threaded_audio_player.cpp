@@ -6,35 +6,39 @@
 
 namespace quorvel {
 
-AudioPlayerCreation ThreadedAudioPlayer::Create(Opening open, std::chrono::milliseconds bound) {
+AudioPlayerCreation ThreadedAudioPlayer::Create(Opening open, std::shared_ptr<AudioDeviceThreads> threads) {
     // Qt Multimedia's audio engine belongs to the thread that first asks for
     // a device, and reconnects to a sound server that went away from that
     // thread's event loop: the main thread's, not a device thread's that may
     // be given up.
     QMediaDevices::audioOutputs();
-    std::unique_ptr<ThreadedAudioPlayer> player(new ThreadedAudioPlayer(std::move(open), bound));
-    if (auto error = player->OpenOnNewThread()) return {nullptr, std::move(error)};
+    std::unique_ptr<ThreadedAudioPlayer> player(new ThreadedAudioPlayer(std::move(open), std::move(threads)));
+    if (auto error = player->Open()) return {nullptr, std::move(error)};
     return {std::move(player), std::nullopt};
 }
 
-AudioPlayerCreation ThreadedAudioPlayer::FromUrl(const QUrl& url) {
-    return Create([url] { return WavAudioPlayer::FromUrl(url); });
+AudioPlayerFactory ThreadedAudioPlayer::Factory() {
+    return [threads = std::make_shared<AudioDeviceThreads>()](const QUrl& url) {
+        return Create([url] { return WavAudioPlayer::FromUrl(url); }, threads);
+    };
 }
 
-AudioPlayerCreation ThreadedAudioPlayer::FromUrlOn(const QUrl& url, const QAudioDevice& device) {
-    return Create([url, device] { return WavAudioPlayer::FromUrlOn(url, device); });
+AudioPlayerFactory ThreadedAudioPlayer::FactoryOn(const QAudioDevice& device) {
+    return [threads = std::make_shared<AudioDeviceThreads>(), device](const QUrl& url) {
+        return Create([url, device] { return WavAudioPlayer::FromUrlOn(url, device); }, threads);
+    };
 }
 
-ThreadedAudioPlayer::ThreadedAudioPlayer(Opening open, std::chrono::milliseconds bound)
-    : open_(std::move(open)), bound_(bound) {}
+ThreadedAudioPlayer::ThreadedAudioPlayer(Opening open, std::shared_ptr<AudioDeviceThreads> threads)
+    : open_(std::move(open)), threads_(std::move(threads)) {}
 
 ThreadedAudioPlayer::~ThreadedAudioPlayer() {
     if (thread_) thread_->Dispose(std::move(player_));
 }
 
-std::optional<platform::AudioError> ThreadedAudioPlayer::OpenOnNewThread() {
+std::optional<platform::AudioError> ThreadedAudioPlayer::Open() {
     if (thread_) thread_->Dispose(std::move(player_));
-    thread_ = std::make_unique<AudioDeviceThread>(bound_);
+    thread_ = threads_->Current();
     auto opened = thread_->Ask([open = open_]() -> std::shared_ptr<AudioPlayerCreation> {
         // Shared, so that what is made here is destroyed here too.
         return std::make_shared<AudioPlayerCreation>(open());
@@ -60,7 +64,7 @@ auto ThreadedAudioPlayer::Ask(F call) const -> std::optional<std::invoke_result_
 
 bool ThreadedAudioPlayer::Ready() {
     if (player_ && !thread_->GivenUp()) return true;
-    if (auto error = OpenOnNewThread()) {
+    if (auto error = Open()) {
         fault_ = platform::DescriptionOf(error).value_or(QString::fromUtf8(NoAnswerText));
         return false;
     }

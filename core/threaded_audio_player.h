@@ -4,8 +4,8 @@
 // it with a bound, so the main thread never waits for ever on an output or a
 // sound server that went away. A thread that does not answer is given up
 // with its player, which then reports no answer as its fault; the next start
-// opens the audio again on a new thread, at the time last known. Main thread
-// only.
+// opens the audio again on a new thread, at the time last known. The players
+// of one owner share a thread (AudioDeviceThreads). Main thread only.
 #include "core/audio_device_thread.h"
 #include "core/audio_player.h"
 
@@ -20,14 +20,14 @@ class ThreadedAudioPlayer final : public AudioPlayer {
 public:
     static constexpr auto NoAnswerText = "The audio output does not answer.";
 
-    // Opens the audio with `open` on a thread of its own: now, and again
-    // after a thread is given up.
+    // Opens the audio with `open` on a thread of `threads`: now, and again
+    // on a new one after a thread is given up.
     using Opening = std::function<AudioPlayerCreation()>;
-    static AudioPlayerCreation Create(Opening open,
-                                      std::chrono::milliseconds bound = AudioDeviceThread::AnswerBound);
-    // WavAudioPlayer::FromUrl and FromUrlOn, each on such a thread.
-    static AudioPlayerCreation FromUrl(const QUrl& url);
-    static AudioPlayerCreation FromUrlOn(const QUrl& url, const QAudioDevice& device);
+    static AudioPlayerCreation Create(Opening open, std::shared_ptr<AudioDeviceThreads> threads);
+    // WavAudioPlayer::FromUrl and FromUrlOn, the players of each factory
+    // sharing their threads.
+    static AudioPlayerFactory Factory();
+    static AudioPlayerFactory FactoryOn(const QAudioDevice& device);
 
     ~ThreadedAudioPlayer() override;
 
@@ -43,10 +43,10 @@ public:
     double Duration() const override { return duration_; }
 
 private:
-    ThreadedAudioPlayer(Opening open, std::chrono::milliseconds bound);
+    ThreadedAudioPlayer(Opening open, std::shared_ptr<AudioDeviceThreads> threads);
 
-    // Opens the audio on a new thread; its error, if any.
-    std::optional<platform::AudioError> OpenOnNewThread();
+    // Opens the audio on the current thread of threads_; its error, if any.
+    std::optional<platform::AudioError> Open();
     // The player, opened again if its thread was given up; false, with the
     // fault set, when that fails.
     bool Ready();
@@ -55,8 +55,8 @@ private:
     auto Ask(F call) const -> std::optional<std::invoke_result_t<F&, AudioPlayer&>>;
 
     Opening open_;
-    std::chrono::milliseconds bound_;
-    std::unique_ptr<AudioDeviceThread> thread_;
+    std::shared_ptr<AudioDeviceThreads> threads_;
+    std::shared_ptr<AudioDeviceThread> thread_;
     // Lives on thread_: made, called and destroyed there.
     std::shared_ptr<AudioPlayer> player_;
     double duration_ = 0;

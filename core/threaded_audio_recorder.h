@@ -4,8 +4,9 @@
 // it with a bound, so the main thread never waits for ever on an input or a
 // sound server that went away. A thread that does not answer is given up
 // with its recorder: the recording ends there, its file as the crash-safe
-// writer left it (open-ended, readable), and no answer is its fault. Main
-// thread only.
+// writer left it (open-ended, readable), and no answer is its fault. The
+// recorders of one owner share a thread (AudioDeviceThreads). Main thread
+// only.
 #include "core/audio_device_thread.h"
 #include "core/audio_recorder.h"
 
@@ -17,12 +18,11 @@ class ThreadedAudioRecorder final : public AudioRecorder {
 public:
     static constexpr auto NoAnswerText = "The audio input does not answer.";
 
-    // Makes the recorder with `create` on a thread of its own.
+    // Makes the recorder with `create` on a thread of `threads`.
     using Making = std::function<AudioRecorderCreation()>;
-    static AudioRecorderCreation CreateWith(Making create,
-                                            std::chrono::milliseconds bound = AudioDeviceThread::AnswerBound);
-    // PcmAudioRecorder::Create on such a thread.
-    static AudioRecorderCreation Create(const QUrl& url, const AudioSettings& settings);
+    static AudioRecorderCreation CreateWith(Making create, std::shared_ptr<AudioDeviceThreads> threads);
+    // PcmAudioRecorder::Create, the recorders of each factory sharing their threads.
+    static AudioRecorderFactory Factory();
 
     ~ThreadedAudioRecorder() override;
 
@@ -33,9 +33,9 @@ public:
     std::optional<QString> Fault() const override;
 
 private:
-    explicit ThreadedAudioRecorder(std::chrono::milliseconds bound) : thread_(bound) {}
+    explicit ThreadedAudioRecorder(std::shared_ptr<AudioDeviceThread> thread) : thread_(std::move(thread)) {}
 
-    mutable AudioDeviceThread thread_;
+    std::shared_ptr<AudioDeviceThread> thread_;
     // Lives on thread_: made, called and destroyed there.
     std::shared_ptr<AudioRecorder> recorder_;
 };

@@ -125,9 +125,7 @@ private:
     QTemporaryDir folder_;
     QString path_ = folder_.filePath("tone.wav");
     QtAudioPlaybackService player_{platform::AudioSession::SharedInstance(),
-                                   [device = monitor_.Device()](const QUrl& url) {
-                                       return ThreadedAudioPlayer::FromUrlOn(url, device);
-                                   }};
+                                   ThreadedAudioPlayer::FactoryOn(monitor_.Device())};
     int segments_ = 0;
 };
 

@@ -209,7 +209,7 @@ class RecordingLossTest : public DeviceChangeTest, public ::testing::WithParamIn
 TEST_P(RecordingLossTest, EndsTheRecordingAndKeepsWhatWasRecorded) {
     QtAudioRecorderService recorder(platform::AudioSession::SharedInstance(),
                                     std::make_shared<platform::RecordPermission>(),
-                                    platform::FileSystem(folder.path(), folder.path()), &ThreadedAudioRecorder::Create);
+                                    platform::FileSystem(folder.path(), folder.path()), ThreadedAudioRecorder::Factory());
     test::wait(recorder.StartAsync());
     QElapsedTimer clock;
     clock.start();

@@ -50,7 +50,7 @@ protected:
 class RecorderDeviceTest : public AudioDeviceTest {
 protected:
     QtAudioRecorderService recorder{session, std::make_shared<platform::RecordPermission>(),
-                                     platform::FileSystem(folder.path(), folder.path()), &ThreadedAudioRecorder::Create};
+                                     platform::FileSystem(folder.path(), folder.path()), ThreadedAudioRecorder::Factory()};
 };
 
 // The file as the recogniser reads it; fails the test when it does not read.

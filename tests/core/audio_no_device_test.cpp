@@ -29,7 +29,7 @@ TEST(AudioWithoutDevices, RecordingFailsForWantOfAnInput) {
     QTemporaryDir cache;
     QtAudioRecorderService recorder(platform::AudioSession::SharedInstance(),
                                      std::make_shared<platform::RecordPermission>(),
-                                     platform::FileSystem(cache.path(), cache.path()), &ThreadedAudioRecorder::Create);
+                                     platform::FileSystem(cache.path(), cache.path()), ThreadedAudioRecorder::Factory());
     EXPECT_EQ(test::ErrorOf<InvalidOperation>(recorder.StartAsync()), "No audio input device is available.");
     EXPECT_EQ(test::ErrorOf<InvalidOperation>(recorder.StopAsync()),
               std::string(QtAudioRecorderService::NoRecordingFileText));

@@ -78,9 +78,7 @@ protected:
     QTemporaryDir folder;
     QString path = folder.filePath("tone.wav");
     QtAudioPlaybackService player{platform::AudioSession::SharedInstance(),
-                                  [device = monitor.Device()](const QUrl& url) {
-                                      return ThreadedAudioPlayer::FromUrlOn(url, device);
-                                  }};
+                                  ThreadedAudioPlayer::FactoryOn(monitor.Device())};
 };
 
 TEST_F(PlaybackCyclesTest, KeepsPlayingThroughManyPausesSeeksAndSegmentPlays) {

@@ -14,6 +14,10 @@
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <thread>
+
+#include <pthread.h>
+#include <time.h>
 
 namespace quorvel {
 namespace {
@@ -56,15 +60,16 @@ struct Seen {
 
 class GatedPlayer final : public AudioPlayer {
 public:
-    GatedPlayer(std::shared_ptr<Seen> seen, std::shared_ptr<Gate> hangInPlay)
-        : seen_(std::move(seen)), hangInPlay_(std::move(hangInPlay)) {
+    // `inPlay`, when set, runs in each Play.
+    GatedPlayer(std::shared_ptr<Seen> seen, std::function<void()> inPlay)
+        : seen_(std::move(seen)), inPlay_(std::move(inPlay)) {
         seen_->Note("make");
     }
     ~GatedPlayer() override { seen_->Note("destroy"); }
     bool PrepareToPlay() override { return true; }
     bool Play() override {
         seen_->Note("play");
-        if (hangInPlay_) hangInPlay_->Wait();
+        if (inPlay_) inPlay_();
         playing_ = true;
         return true;
     }
@@ -81,17 +86,18 @@ public:
 
 private:
     std::shared_ptr<Seen> seen_;
-    std::shared_ptr<Gate> hangInPlay_;
+    std::function<void()> inPlay_;
     bool playing_ = false;
     double time_ = 0;
 };
 
-TEST(ThreadedAudioPlayerTest, LivesOnAThreadOfItsOwn) {
+// Players one after another share one thread: none is ever ended.
+TEST(ThreadedAudioPlayerTest, LivesOnAThreadOfItsOwnThatTheNextPlayerShares) {
     const auto seen = std::make_shared<Seen>();
+    const auto threads = std::make_shared<AudioDeviceThreads>(Bound);
+    const auto open = [seen] { return AudioPlayerCreation{std::make_unique<GatedPlayer>(seen, nullptr), std::nullopt}; };
     {
-        auto created = ThreadedAudioPlayer::Create(
-            [seen] { return AudioPlayerCreation{std::make_unique<GatedPlayer>(seen, nullptr), std::nullopt}; },
-            Bound);
+        auto created = ThreadedAudioPlayer::Create(open, threads);
         ASSERT_TRUE(created.Player);
         EXPECT_EQ(created.Player->Duration(), 5);
         created.Player->SetCurrentTime(1.5);
@@ -100,8 +106,48 @@ TEST(ThreadedAudioPlayerTest, LivesOnAThreadOfItsOwn) {
         EXPECT_EQ(created.Player->CurrentTime(), 1.5);
     }
     EXPECT_EQ(seen->calls, (std::vector<std::string>{"make", "seek 1.500000", "play", "destroy"}));
+    EXPECT_TRUE(ThreadedAudioPlayer::Create(open, threads).Player->Play());
     ASSERT_EQ(seen->threads.size(), 1u);
     EXPECT_NE(*seen->threads.begin(), QThread::currentThread());
+}
+
+// Qt Multimedia 6.4's PulseAudio output returns from a failed write (a
+// stream the server killed, as when the headset is unplugged) still holding
+// the sound server's lock, libpulse's recursive priority-inheriting mutex.
+// Were the thread that holds it to end, the next thread to take it would
+// abort the process in glibc; left running, it only keeps others waiting.
+TEST(ThreadedAudioPlayerTest, AThreadLeftHoldingTheSoundServersLockOutlivesItsPlayer) {
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutexattr_setprotocol(&attributes, PTHREAD_PRIO_INHERIT);
+    // Shared and never destroyed: its holder outlives the test.
+    auto* serverLock = new pthread_mutex_t;
+    pthread_mutex_init(serverLock, &attributes);
+    pthread_mutexattr_destroy(&attributes);
+
+    const auto seen = std::make_shared<Seen>();
+    auto created = ThreadedAudioPlayer::Create(
+        [seen, serverLock] {
+            return AudioPlayerCreation{
+                std::make_unique<GatedPlayer>(seen, [serverLock] { pthread_mutex_lock(serverLock); }), std::nullopt};
+        },
+        std::make_shared<AudioDeviceThreads>(Bound));
+    ASSERT_TRUE(created.Player->Play());
+
+    // The sound server's own thread waits for the lock while the player goes.
+    std::atomic<int> taken = -1;
+    std::thread waiter([&] {
+        timespec deadline{};
+        clock_gettime(CLOCK_REALTIME, &deadline);
+        deadline.tv_sec += 1;
+        taken = pthread_mutex_timedlock(serverLock, &deadline);
+    });
+    QThread::msleep(100);
+    created.Player.reset();
+    ASSERT_EQ(seen->calls.back(), "destroy");
+    waiter.join();
+    EXPECT_EQ(taken, ETIMEDOUT);
 }
 
 TEST(ThreadedAudioPlayerTest, APlayThatHangsCostsTheBoundAndTheNextPlayOpensTheAudioAgain) {
@@ -112,9 +158,9 @@ TEST(ThreadedAudioPlayerTest, APlayThatHangsCostsTheBoundAndTheNextPlayOpensTheA
         [seen, gate, opened] {
             // The first player hangs when it plays; the one opened again does not.
             const bool first = ++*opened == 1;
-            return AudioPlayerCreation{std::make_unique<GatedPlayer>(seen, first ? gate : nullptr), std::nullopt};
+            return AudioPlayerCreation{std::make_unique<GatedPlayer>(seen, first ? std::function<void()>([gate] { gate->Wait(); }) : nullptr), std::nullopt};
         },
-        Bound);
+        std::make_shared<AudioDeviceThreads>(Bound));
     auto& player = *created.Player;
     player.SetCurrentTime(2);
 
@@ -146,7 +192,7 @@ TEST(ThreadedAudioPlayerTest, AnOpeningThatHangsFailsAfterTheBound) {
             gate->Wait();
             return AudioPlayerCreation{std::make_unique<GatedPlayer>(seen, nullptr), std::nullopt};
         },
-        Bound);
+        std::make_shared<AudioDeviceThreads>(Bound));
     EXPECT_FALSE(created.Player);
     ASSERT_TRUE(created.Error);
     EXPECT_EQ(created.Error->LocalizedDescription, ThreadedAudioPlayer::NoAnswerText);
@@ -172,7 +218,8 @@ private:
 TEST(ThreadedAudioRecorderTest, ARecordThatHangsCostsTheBoundOnce) {
     const auto gate = std::make_shared<Gate>();
     auto created = ThreadedAudioRecorder::CreateWith(
-        [gate] { return AudioRecorderCreation{std::make_unique<GatedRecorder>(gate), std::nullopt}; }, Bound);
+        [gate] { return AudioRecorderCreation{std::make_unique<GatedRecorder>(gate), std::nullopt}; },
+        std::make_shared<AudioDeviceThreads>(Bound));
     auto& recorder = *created.Recorder;
     EXPECT_TRUE(recorder.PrepareToRecord());
     QElapsedTimer clock;

@@ -36,7 +36,7 @@ protected:
         registrations.AddSingleton<IAudioPlaybackService>(std::make_shared<QtAudioPlaybackService>());
         registrations.AddSingleton<IAudioRecorderService>(std::make_shared<QtAudioRecorderService>(
             platform::AudioSession::SharedInstance(), std::make_shared<platform::RecordPermission>(),
-            fakes.FileSystem(), &ThreadedAudioRecorder::Create, fakes.ledger));
+            fakes.FileSystem(), ThreadedAudioRecorder::Factory(), fakes.ledger));
         fakes.engine->script = [](FakeRecognition& run) {
             run.Emit({{"Tone.", 0, 1000}});
             return 0;
