@@ -121,8 +121,9 @@ TEST(ThreadedAudioPlayerTest, AThreadLeftHoldingTheSoundServersLockOutlivesItsPl
     pthread_mutexattr_init(&attributes);
     pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
     pthread_mutexattr_setprotocol(&attributes, PTHREAD_PRIO_INHERIT);
-    // Shared and never destroyed: its holder outlives the test.
-    auto* serverLock = new pthread_mutex_t;
+    // Never destroyed: its holder outlives the test.
+    static pthread_mutex_t lock;
+    pthread_mutex_t* const serverLock = &lock;
     pthread_mutex_init(serverLock, &attributes);
     pthread_mutexattr_destroy(&attributes);
 
