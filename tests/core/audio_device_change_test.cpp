@@ -173,12 +173,25 @@ TEST_F(DeviceChangeTest, SoundServerKilledDuringPlaybackKeepsThePositionAndPlays
     EXPECT_EQ(player.Position(), kept);
 
     // Qt Multimedia connects again on its own if the server is back within
-    // seconds; once it lists the new default output, Play sounds there.
+    // seconds; once it lists the new default output, Play sounds there. For
+    // a moment after it lists it, a start may still fail as while the server
+    // was away (seen in some runs on a loaded machine).
     headset.reset();
     daemon.Start();
     NullSinkMonitor speakers(QStringLiteral("speakers"));
     speakers.Hold();
     speakers.Device();
+    test::spinUntil(
+        [&] {
+            try {
+                test::wait(player.PlayAsync());
+                return true;
+            } catch (const InvalidOperation&) {
+                return false;
+            }
+        },
+        3s);
+    PauseUntilSilent(speakers);
     ExpectSoundAfter(speakers, [&] { test::wait(player.PlayAsync()); }, "play once the server is back");
     EXPECT_GE(player.Position(), kept);
     EXPECT_EQ(player.Interruption(), std::nullopt);
