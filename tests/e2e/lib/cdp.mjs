@@ -234,7 +234,21 @@ async function connectPage(port, exited) {
 // Starts the application and connects to its page once the UI has rendered.
 // `prepare(folders)` runs before the start with the isolated folders
 // ({ home, XDG_CACHE_HOME, ... }), e.g. to place files in the cache.
-export async function launch(binary, { env = {}, args = [], prepare } = {}) {
+export async function launch(binary, options = {}) {
+  // The free port may be taken by another process before the application
+  // binds it: then it starts again on another.
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await launchOnce(binary, options);
+    } catch (error) {
+      if (attempt === 3 || !(error instanceof DebuggingPortTaken)) throw error;
+    }
+  }
+}
+
+class DebuggingPortTaken extends Error {}
+
+async function launchOnce(binary, { env = {}, args = [], prepare } = {}) {
   const port = await freePort();
   const { home, folders } = isolatedHome();
   if (prepare) await prepare({ home, ...folders });
@@ -283,11 +297,27 @@ export async function launch(binary, { env = {}, args = [], prepare } = {}) {
     return app.page;
   };
   try {
+    await debuggingServer(app, port);
     app.page = await connectPage(port, () => exited);
   } catch (error) {
     const log = app.output();
     await app.close();
-    throw new Error(`${error.message}\n--- application output ---\n${log}`);
+    const Failure = error instanceof DebuggingPortTaken ? DebuggingPortTaken : Error;
+    throw new Failure(`${error.message}\n--- application output ---\n${log}`);
   }
   return app;
+}
+
+// Waits until the application's own debugging server listens on `port`: on
+// a port another process took, the page found there would be another's.
+async function debuggingServer(app, port) {
+  const deadline = Date.now() + 30000;
+  for (;;) {
+    const log = app.output();
+    if (log.includes(`DevTools listening on ws://127.0.0.1:${port}/`)) return;
+    if (log.includes('Cannot start http server for devtools')) throw new DebuggingPortTaken(`port ${port} was taken`);
+    if (app.exited()) throw new Error(`the application exited early (${JSON.stringify(app.exited())})`);
+    if (Date.now() > deadline) throw new Error(`no debugging server on port ${port}`);
+    await sleep(50);
+  }
 }
