@@ -112,21 +112,31 @@ export async function startXServer({ width = 1280, height = 800, windowManager =
   };
 }
 
-// openbox, once it has taken the screen (the root window names its check window).
+// openbox, once it has taken the screen (the root window names its check
+// window). On a loaded machine it has been seen to end at once with exit
+// code 1; it is started again then, three times at the most.
 async function startWindowManager(env) {
-  const manager = spawn('openbox', ['--sm-disable'], { stdio: 'ignore', env });
-  let failure;
-  manager.once('error', (error) => { failure = error; });
-  const deadline = Date.now() + helperTimeoutMs;
-  for (;;) {
-    if (failure) throw new Error(`openbox did not start: ${failure.message}`);
-    if (manager.exitCode !== null) throw new Error(`openbox exited (${manager.exitCode})`);
-    const { stdout } = await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env }).catch(() => ({ stdout: '' }));
-    if (stdout.includes('window id')) return manager;
-    if (Date.now() > deadline) {
-      manager.kill('SIGKILL');
-      throw new Error('openbox did not take the screen');
+  for (let attempt = 1; ; attempt++) {
+    const manager = spawn('openbox', ['--sm-disable'], { stdio: ['ignore', 'ignore', 'pipe'], env });
+    let log = '';
+    manager.stderr.on('data', (d) => { log += d; });
+    let failure;
+    manager.once('error', (error) => { failure = error; });
+    const deadline = Date.now() + helperTimeoutMs;
+    for (;;) {
+      if (failure) throw new Error(`openbox did not start: ${failure.message}`);
+      if (manager.exitCode !== null) {
+        if (attempt < 3) break;
+        throw new Error(`openbox exited (${manager.exitCode}): ${log}`);
+      }
+      const { stdout } = await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env }).catch(() => ({ stdout: '' }));
+      if (stdout.includes('window id')) return manager;
+      if (Date.now() > deadline) {
+        manager.kill('SIGKILL');
+        throw new Error(`openbox did not take the screen: ${log}`);
+      }
+      await new Promise((resolve) => setTimeout(resolve, 50));
     }
-    await new Promise((resolve) => setTimeout(resolve, 50));
+    console.log(`openbox exited (${manager.exitCode}), starting it again: ${log.trim()}`);
   }
 }
