@@ -2,6 +2,7 @@
 
 #include "base/system_error.h"
 #include "core/cache_file_deletion.h"
+#include "core/file_identity.h"
 #include "core/folder_creation.h"
 
 #include <QDir>
@@ -76,14 +77,10 @@ bool WriteAll(int fd, const QByteArray& bytes) {
 int LockEndedRecord(const QByteArray& path) {
     const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return -1;
-    struct stat opened {};
-    struct stat named {};
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &opened) != 0 || ::lstat(path.constData(), &named) != 0 ||
-        opened.st_ino != named.st_ino || opened.st_dev != named.st_dev || !S_ISREG(opened.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    const auto opened = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? StatusIfStillAt(fd, path) : std::nullopt;
+    if (opened && S_ISREG(opened->st_mode)) return fd;
+    ::close(fd);
+    return -1;
 }
 
 }  // namespace

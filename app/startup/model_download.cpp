@@ -1,6 +1,7 @@
 #include "app/startup/model_download.h"
 
 #include "base/errors.h"
+#include "core/file_identity.h"
 #include "core/thread_pool_task.h"
 #include "update/http_errors.h"
 
@@ -20,7 +21,6 @@
 #include <utility>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quorvel::services::model {
@@ -126,11 +126,7 @@ public:
 private:
     // The file this download writes is still the one at its path.
     bool IsAtItsPath() const {
-        struct stat written {};
-        struct stat named {};
-        return file_.isOpen() && ::fstat(file_.handle(), &written) == 0 &&
-               ::lstat(QFile::encodeName(file_.fileName()).constData(), &named) == 0 &&
-               written.st_ino == named.st_ino && written.st_dev == named.st_dev;
+        return file_.isOpen() && StatusIfStillAt(file_.handle(), QFile::encodeName(file_.fileName()));
     }
 
     // 0, or the errno of the failed write.

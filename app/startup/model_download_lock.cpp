@@ -4,6 +4,7 @@
 #include "app/startup/startup_log.h"
 #include "base/errors.h"
 #include "base/system_error.h"
+#include "core/file_identity.h"
 
 #include <QCoroTimer>
 #include <QFile>
@@ -12,7 +13,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quorvel::services::model {
@@ -21,14 +21,6 @@ namespace {
 using components::pages::StartupLog;
 
 constexpr auto LockSuffix = ".lock";
-
-// The open file is the one at `path`.
-bool IsAt(int handle, const QByteArray& path) {
-    struct stat opened {};
-    struct stat named {};
-    return ::fstat(handle, &opened) == 0 && ::lstat(path.constData(), &named) == 0 && opened.st_ino == named.st_ino &&
-           opened.st_dev == named.st_dev;
-}
 
 }  // namespace
 
@@ -49,7 +41,7 @@ std::unique_ptr<ModelDownloadLock> ModelDownloadLock::TryAcquire(const QString& 
             if (error == EWOULDBLOCK) return nullptr;
             ThrowSystemError("Cannot lock " + lockPath, error);
         }
-        if (IsAt(handle, native))
+        if (StatusIfStillAt(handle, native))
             return std::unique_ptr<ModelDownloadLock>(new ModelDownloadLock(modelPath, lockPath, handle));
         ::close(handle);
     }
@@ -62,7 +54,7 @@ void ModelDownloadLock::Release() {
     if (handle_ < 0) return;
     // Removed while still held, so that no one takes a lock on it afterwards.
     const QByteArray native = QFile::encodeName(lockPath_);
-    if (IsAt(handle_, native)) ::unlink(native.constData());
+    if (StatusIfStillAt(handle_, native)) ::unlink(native.constData());
     ::close(handle_);
     handle_ = -1;
 }
