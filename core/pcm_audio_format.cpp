@@ -36,20 +36,28 @@ std::optional<platform::AudioError> CheckAudioDevice(const QAudioDevice& device,
     return std::nullopt;
 }
 
+std::optional<QAudioDevice> ListedAudioDevice(const QAudioDevice& device, QAudioDevice::Mode mode) {
+    for (const QAudioDevice& listed :
+         mode == QAudioDevice::Input ? QMediaDevices::audioInputs() : QMediaDevices::audioOutputs())
+        if (listed.id() == device.id()) return listed;
+    return std::nullopt;
+}
+
+QString AudioDeviceGoneText(const QAudioDevice& device, QAudioDevice::Mode mode) {
+    return QStringLiteral("The audio %1 \"%2\" is no longer available.")
+        .arg(mode == QAudioDevice::Input ? QStringLiteral("input") : QStringLiteral("output"), device.description());
+}
+
 std::variant<QAudioDevice, platform::AudioError> PickAudioDevice(const std::optional<QAudioDevice>& fixed,
                                                                  const QAudioFormat& format,
                                                                  QAudioDevice::Mode mode) {
-    const bool input = mode == QAudioDevice::Input;
     QAudioDevice device;
     if (!fixed) {
-        device = input ? QMediaDevices::defaultAudioInput() : QMediaDevices::defaultAudioOutput();
+        device = mode == QAudioDevice::Input ? QMediaDevices::defaultAudioInput() : QMediaDevices::defaultAudioOutput();
+    } else if (auto listed = ListedAudioDevice(*fixed, mode)) {
+        device = std::move(*listed);
     } else {
-        for (const QAudioDevice& listed : input ? QMediaDevices::audioInputs() : QMediaDevices::audioOutputs())
-            if (listed.id() == fixed->id()) device = listed;
-        if (device.isNull())
-            return platform::AudioError{QStringLiteral("The audio %1 \"%2\" is no longer available.")
-                                            .arg(input ? QStringLiteral("input") : QStringLiteral("output"),
-                                                 fixed->description())};
+        return platform::AudioError{AudioDeviceGoneText(*fixed, mode)};
     }
     if (auto error = CheckAudioDevice(device, format, mode)) return *error;
     return device;

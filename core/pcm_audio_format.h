@@ -22,6 +22,11 @@ std::optional<QAudioFormat::SampleFormat> IntegerSampleFormat(int bitsPerSample)
 std::optional<platform::AudioError> CheckAudioDevice(const QAudioDevice& device, const QAudioFormat& format,
                                                      QAudioDevice::Mode mode);
 
+// `device` as Qt Multimedia lists it at this moment; none once it went away.
+std::optional<QAudioDevice> ListedAudioDevice(const QAudioDevice& device, QAudioDevice::Mode mode);
+// What the user is told of a device that went away.
+QString AudioDeviceGoneText(const QAudioDevice& device, QAudioDevice::Mode mode);
+
 // The device to start on now, as Qt Multimedia lists it at this moment: the
 // default one, or `fixed` while it is still listed (a device that went away
 // must not be opened: Qt Multimedia then waits for ever). An error says why

@@ -4,7 +4,6 @@
 
 #include <QMediaDevices>
 
-#include <algorithm>
 #include <cmath>
 
 namespace quorvel {
@@ -53,7 +52,7 @@ PcmAudioRecorder::PcmAudioRecorder(const QAudioDevice& device, const QAudioForma
               static_cast<quint16>(format.bytesPerSample() * 8)) {
     watch_.setInterval(WatchPeriod);
     QObject::connect(&watch_, &QTimer::timeout, [this] {
-        if (!InputListed()) Interrupt(GoneText());
+        if (!InputListed()) Interrupt(AudioDeviceGoneText(device_, QAudioDevice::Input));
     });
 }
 
@@ -72,7 +71,7 @@ bool PcmAudioRecorder::Record() {
     if (!source_ || !writer_.isOpen()) return false;
     // Opening an input that went away would wait for ever.
     if (!InputListed()) {
-        fault_ = GoneText();
+        fault_ = AudioDeviceGoneText(device_, QAudioDevice::Input);
         return false;
     }
     source_->start(&writer_);
@@ -104,14 +103,8 @@ void PcmAudioRecorder::Interrupt(QString cause) {
     Stop();
 }
 
-QString PcmAudioRecorder::GoneText() const {
-    return QStringLiteral("The audio input \"%1\" is no longer available.").arg(device_.description());
-}
-
 bool PcmAudioRecorder::InputListed() const {
-    const auto inputs = QMediaDevices::audioInputs();
-    return std::any_of(inputs.begin(), inputs.end(),
-                       [this](const QAudioDevice& input) { return input.id() == device_.id(); });
+    return ListedAudioDevice(device_, QAudioDevice::Input).has_value();
 }
 
 }  // namespace quorvel

@@ -41,7 +41,6 @@ private:
     void Interrupt(QString cause);
     // The input is still one the sound server offers.
     bool InputListed() const;
-    QString GoneText() const;
 
     QAudioDevice device_;
     QAudioFormat format_;
