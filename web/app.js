@@ -56,7 +56,10 @@
   // inside, menus move it with the arrow keys, and Ctrl+A outside a text
   // field selects nothing (the page is an interface, not a document).
   const FOCUSABLE = 'button, input, select, textarea, [href], [tabindex]:not([tabindex="-1"])';
-  const focusables = (root) => Array.from(root.querySelectorAll(FOCUSABLE)).filter((e) => !e.disabled && e.getClientRects().length > 0);
+  // Tab can reach it: enabled, drawn and visible, and not in an inert part.
+  const isTabStop = (element) => element.tabIndex >= 0 && !element.disabled && !element.closest('[inert]') &&
+    element.getClientRects().length > 0 && getComputedStyle(element).visibility !== 'hidden';
+  const focusables = (root) => Array.from(root.querySelectorAll(FOCUSABLE)).filter(isTabStop);
   const openModal = () => document.querySelector('[aria-modal="true"]');
   let focusBeforeModal = null;
 
@@ -150,8 +153,6 @@
   // to nothing the window shows: it goes round to the first, and Shift+Tab
   // from the first to the last. Only the ends are looked for, from their
   // side: the controls between may be in blocks the page does not lay out.
-  const isTabStop = (element) => element.tabIndex >= 0 && !element.disabled && !element.closest('[inert]') &&
-    element.getClientRects().length > 0 && getComputedStyle(element).visibility !== 'hidden';
 
   function goRound(event) {
     const current = document.activeElement;
