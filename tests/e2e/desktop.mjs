@@ -17,7 +17,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { ConnectionClosed, isolatedHome, launch, processTree, rendererPids } from './lib/cdp.mjs';
-import { launchToWorkspace, placeModel, sparseModel, startReleaseService } from './lib/quorvel.mjs';
+import { launchToWorkspace, placeModel, sparseModel, startReleaseService, transcribeFile } from './lib/quorvel.mjs';
 import { contrast, luminance } from './lib/contrast.mjs';
 import { focusPage, onX, page, pageInk, pageOnScreen, same, sampled, until, white, window, windowShot, withXServer } from './lib/desktop.mjs';
 import { processDump } from './lib/process_dump.mjs';
@@ -398,13 +398,8 @@ async function withTranscript(x, env, body) {
   const progress = {};
   try {
     const { page } = app;
-    progress.step = 'the file input wired';
-    await page.waitFor(`document.body.hasAttribute('data-drop-zone-wired')`, 30000);
-    progress.step = 'the speech file picked';
-    await page.setFiles('#workspace-file-input', [resolve(speechFile)]);
-    progress.step = 'the transcription';
-    await page.waitFor(`/^Transcription (finished|failed)/.test(document.querySelector('.status-text')?.textContent)`, 180000);
-    assert.equal(await page.text('.status-text'), 'Transcription finished.');
+    progress.step = 'the transcription of the speech file';
+    await transcribeFile(page, resolve(speechFile), 180000);
     await body(page, app, progress);
   } catch (error) {
     error.message = `at ${progress.step}: ${error.message}`;

@@ -15,7 +15,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { rendererPids } from './lib/cdp.mjs';
 import { focusPage, pageOnScreen, until, withXServer } from './lib/desktop.mjs';
-import { launchToWorkspace } from './lib/quorvel.mjs';
+import { launchToWorkspace, transcribeFile } from './lib/quorvel.mjs';
 
 const [appBinary, caseName, modelFile, speechFile] = process.argv.slice(2);
 
@@ -41,9 +41,7 @@ async function withWindow({ transcribe }, body) {
     try {
       await app.page.waitFor(`document.body.hasAttribute('data-drop-zone-wired')`, 30000);
       if (transcribe) {
-        await app.page.setFiles('#workspace-file-input', [resolve(speechFile)]);
-        await app.page.waitFor(`/^Transcription (finished|failed)/.test(document.querySelector('.status-text')?.textContent)`, 360000);
-        assert.equal(await app.page.text('.status-text'), 'Transcription finished.');
+        await transcribeFile(app.page, resolve(speechFile), 360000);
         await app.page.waitFor(`!!document.querySelector('.player')`, 30000);
       }
       await pageOnScreen(x);

@@ -12,7 +12,7 @@ import { createReadStream, existsSync, readdirSync, rmSync, statSync } from 'nod
 import { join, resolve } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { isolatedHome, launch } from './lib/cdp.mjs';
-import { modelFileName, startModelServer, startReleaseService } from './lib/quorvel.mjs';
+import { modelFileName, startModelServer, startReleaseService, transcribeFile } from './lib/quorvel.mjs';
 
 // The web view reads a picked file only by a path without "..".
 const [binary, modelPath, speechPath, caseName] = process.argv.slice(2).map((arg, i) => (i < 3 ? resolve(arg) : arg));
@@ -70,11 +70,7 @@ async function outcome(app) {
 }
 
 async function transcribe(page) {
-  await page.waitFor(`document.body.hasAttribute('data-drop-zone-wired')`, 30000);
-  await page.setFiles('#workspace-file-input', [speechPath]);
-  const shown = `(document.querySelector('.status-text')?.textContent ?? '')`;
-  await page.waitFor(`${shown} === 'Transcription finished.' || ${shown}.startsWith('Transcription failed: ')`, 180000);
-  assert.equal(await page.text('.status-text'), 'Transcription finished.');
+  await transcribeFile(page, speechPath, 180000);
   assert.equal(await page.text('.transcript-text'), transcript);
 }
 

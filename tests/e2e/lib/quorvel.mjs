@@ -5,6 +5,7 @@
 //   const app = await launchToWorkspace(e2eBinary, { model: '/path/model.bin' });
 //   ... app.page is on the workspace ...
 //   await app.close();
+import assert from 'node:assert/strict';
 import { closeSync, copyFileSync, linkSync, mkdirSync, openSync, statSync, truncateSync } from 'node:fs';
 import { open } from 'node:fs/promises';
 import { createServer } from 'node:http';
@@ -181,4 +182,14 @@ export async function launchToWorkspace(binary, options) {
     throw new Error(`${error.message}\n--- application output ---\n${log}`);
   }
   return app;
+}
+
+// Picks `file` in the workspace's file input once the page has wired it and
+// waits until the run ends, which must have finished: a failed run fails the
+// caller at once, with its text.
+export async function transcribeFile(page, file, timeoutMs) {
+  await page.waitFor(`document.body.hasAttribute('data-drop-zone-wired')`, 30000);
+  await page.setFiles('#workspace-file-input', [file]);
+  await page.waitFor(`/^Transcription (finished|failed)/.test(document.querySelector('.status-text')?.textContent)`, timeoutMs);
+  assert.equal(await page.text('.status-text'), 'Transcription finished.');
 }
