@@ -46,8 +46,8 @@ bool AudioDeviceThread::Run(std::function<void()> step) {
         Qt::QueuedConnection);
     std::unique_lock lock(completion->mutex);
     if (!completion->ended.wait_for(lock, bound_, [&] { return completion->done; })) {
-        // Not told to quit: what is handed to it later is destroyed there
-        // should the step ever end.
+        // What is handed to it later is destroyed there, should the step
+        // ever end.
         givenUp_ = true;
         return false;
     }
