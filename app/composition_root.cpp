@@ -10,6 +10,7 @@
 #include "core/cache_file_ledger.h"
 #include "core/qt_audio_playback_service.h"
 #include "core/qt_audio_recorder_service.h"
+#include "core/whisper_engine.h"
 #include "core/whisper_local_service.h"
 #include "base/errors.h"
 #include "platform/device/clipboard.h"
@@ -70,8 +71,15 @@ ApplicationHost CompositionRoot::CreateApplicationHost(const platform::FileSyste
     });
     services.AddSingleton<IAudioRecorderService, QtAudioRecorderService, CacheFileLedger>();
     services.AddSingleton<IAudioPlaybackService, QtAudioPlaybackService>();
-    // Made when the workspace first asks; its constructor provisions and loads the model.
-    services.AddSingleton<WhisperLocalService>();
+    // whisper.cpp, for the speech service and for start-up's look at a
+    // downloaded model.
+    services.AddSingleton<SpeechEngine>(std::make_shared<WhisperEngine>());
+    // Made when start-up or the workspace first asks; its constructor
+    // provisions and loads the model.
+    services.AddSingleton<WhisperLocalService>([](platform::ServiceProvider& provider) {
+        return std::make_shared<WhisperLocalService>(*provider.GetRequiredService<platform::FileSystem>(),
+                                                     provider.GetRequiredService<SpeechEngine>());
+    });
     services.AddSingleton<platform::IFileSaver>(std::make_shared<FileSaver>());
     // The process-wide clipboard, not owned by the container.
     services.AddSingleton<platform::Clipboard>(

@@ -27,7 +27,7 @@ public:
     virtual void Stop() = 0;
     // Why recording ended by itself (the input or the sound server went
     // away), once it has: the file is then complete with what came before.
-    // Also why the last Record failed, when it can tell.
+    // Also why the last PrepareToRecord or Record failed, when it can tell.
     virtual std::optional<QString> Fault() const = 0;
 };
 

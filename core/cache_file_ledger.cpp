@@ -2,6 +2,7 @@
 
 #include "base/system_error.h"
 #include "core/cache_file_deletion.h"
+#include "core/descriptor_write.h"
 #include "core/file_identity.h"
 #include "core/folder_creation.h"
 
@@ -56,19 +57,6 @@ QByteArray ReadAll(int fd) {
         if (read <= 0) return content;
         content.append(buffer, read);
     }
-}
-
-bool WriteAll(int fd, const QByteArray& bytes) {
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) return false;
-        data += written;
-        left -= written;
-    }
-    return true;
 }
 
 // The lock of the record at `path` when its process has ended, and the
@@ -127,7 +115,7 @@ void CacheFileLedger::Own(const QString& path, Kind kind) {
 }
 
 void CacheFileLedger::Append(const QByteArray& lines) {
-    if (!WriteAll(record_, lines)) ThrowSystemError("Cannot write " + recordPath_, errno);
+    if (const int error = WriteAll(record_, lines); error != 0) ThrowSystemError("Cannot write " + recordPath_, error);
 }
 
 QStringList CacheFileLedger::DeleteTransientFiles() {

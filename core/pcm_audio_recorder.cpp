@@ -62,7 +62,10 @@ PcmAudioRecorder::~PcmAudioRecorder() {
 
 bool PcmAudioRecorder::PrepareToRecord() {
     if (source_) return true;
-    if (!writer_.open(QIODevice::WriteOnly)) return false;
+    if (!writer_.open(QIODevice::WriteOnly)) {
+        fault_ = writer_.errorString();
+        return false;
+    }
     source_ = std::make_unique<QAudioSource>(device_, format_);
     return true;
 }

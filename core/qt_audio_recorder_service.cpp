@@ -3,6 +3,7 @@
 #include "base/error_text.h"
 #include "core/application_files.h"
 #include "core/audio_service_failure.h"
+#include "core/folder_creation.h"
 #include "core/threaded_audio_recorder.h"
 #include "platform/device/main_thread.h"
 
@@ -13,7 +14,6 @@
 #include <QUuid>
 
 #include <chrono>
-#include <stdexcept>
 
 namespace quorvel {
 namespace {
@@ -94,8 +94,7 @@ void QtAudioRecorderService::StartStep() {
                       {CategoryErrorPrefix, ActivationErrorPrefix});
 
     const QString folder = ApplicationCacheFolder(fileSystem_);
-    if (!QDir().mkpath(folder))
-        throw std::runtime_error("The folder " + folder.toStdString() + " cannot be created.");
+    CreateFolder(folder);
     recordingPath_ = QDir(folder).filePath(QString::fromUtf8(RecordingFilePrefix) +
                                            QUuid::createUuid().toString(QUuid::Id128) +
                                            QString::fromUtf8(WavFileExtension));

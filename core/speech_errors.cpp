@@ -21,8 +21,10 @@ constexpr std::array<const char*, 9> KnownFailures = {
 
 }  // namespace
 
-ModelLoadError::ModelLoadError()
-    : std::runtime_error("The speech model file could not be loaded; it may be damaged or of another kind.") {}
+ModelLoadError::ModelLoadError(const std::string& path)
+    : std::runtime_error("The speech model file " + path +
+                         " could not be loaded; it may be damaged or of another kind. Quit Quorvel and start it "
+                         "again to have it replaced.") {}
 
 RecognitionError::RecognitionError(int code) : RecognitionError(RecognitionErrorMessage(code), code) {}
 

@@ -7,10 +7,10 @@
 
 namespace quorvel {
 
-// whisper.cpp rejected the model file.
+// whisper.cpp rejected the model file at `path`; the message names it.
 class ModelLoadError : public std::runtime_error {
 public:
-    ModelLoadError();
+    explicit ModelLoadError(const std::string& path);
 };
 
 // Recognition failed inside whisper.cpp. Code() is whisper.cpp's result code,

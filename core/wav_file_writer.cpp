@@ -48,7 +48,7 @@ bool WavFileWriter::open(OpenMode mode) {
     // Unbuffered: what was written survives the process.
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) ||
         file_.write(Header(OpenEndedSize, OpenEndedSize)) != HeaderSize) {
-        setErrorString(file_.errorString());
+        setErrorString(QStringLiteral("Cannot write %1: %2").arg(file_.fileName(), file_.errorString()));
         file_.close();
         return false;
     }

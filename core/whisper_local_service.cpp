@@ -2,6 +2,7 @@
 
 #include "core/application_files.h"
 #include "core/atomic_file_copy.h"
+#include "core/folder_creation.h"
 #include "core/speech_errors.h"
 #include "core/speech_log.h"
 #include "core/thread_pool_task.h"
@@ -9,11 +10,9 @@
 #include "core/whisper_engine.h"
 #include "base/errors.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
-#include <stdexcept>
 #include <thread>
 
 namespace quorvel {
@@ -33,7 +32,7 @@ QCoro::Task<> InitializeAsync(std::shared_ptr<ModelSlot> slot, std::shared_ptr<S
                               platform::FileSystem fileSystem) {
     try {
         const QString folder = ApplicationCacheFolder(fileSystem);
-        if (!QDir().mkpath(folder)) throw std::runtime_error("Cannot create " + folder.toStdString());
+        CreateFolder(folder);
         const QString modelPath = ApplicationModelPath(fileSystem);
         if (!QFileInfo::exists(modelPath)) {
             auto opening = fileSystem.OpenAppPackageFileAsync(QString::fromUtf8(WhisperModelFileName));
@@ -63,9 +62,28 @@ int WhisperLocalService::RecognitionThreadCount(unsigned hardwareThreads) {
 }
 
 WhisperLocalService::WhisperLocalService(const platform::FileSystem& fileSystem, std::shared_ptr<SpeechEngine> engine)
-    : slot_(std::make_shared<ModelSlot>()) {
-    if (!engine) engine = std::make_shared<WhisperEngine>();
-    InitializeAsync(slot_, std::move(engine), fileSystem);
+    : slot_(std::make_shared<ModelSlot>()),
+      engine_(engine ? std::move(engine) : std::make_shared<WhisperEngine>()),
+      modelPath_(ApplicationModelPath(fileSystem)) {
+    InitializeAsync(slot_.load(), engine_, fileSystem);
+}
+
+std::optional<bool> WhisperLocalService::ModelLoaded() const {
+    const std::shared_ptr<ModelSlot> slot = slot_.load();
+    if (!slot->present.load(std::memory_order_acquire)) return std::nullopt;
+    return slot->model != nullptr;
+}
+
+void WhisperLocalService::ReloadModel() {
+    if (ModelLoaded() != false) return;
+    auto slot = std::make_shared<ModelSlot>();
+    try {
+        Load(*slot, *engine_, modelPath_);
+    } catch (const std::exception& error) {
+        qCWarning(SpeechLog) << "The speech model could not be loaded again:" << error.what();
+        return;
+    }
+    slot_.store(std::move(slot));
 }
 
 QCoro::Task<TranscriptionDocumentPtr> WhisperLocalService::TranscribeAsync(QIODevice& audio, TimeSpan duration,
@@ -73,10 +91,10 @@ QCoro::Task<TranscriptionDocumentPtr> WhisperLocalService::TranscribeAsync(QIODe
                                                                          ProgressSink progressSink,
                                                                          std::stop_token cancellationToken) {
     if (cancellationToken.stop_requested()) throw OperationCanceled();
-    const std::shared_ptr<ModelSlot> slot = slot_;
+    const std::shared_ptr<ModelSlot> slot = slot_.load();
     if (!slot->present.load(std::memory_order_acquire)) throw InvalidOperation(NotReadyMessage);
     if (progressSink) progressSink(TranscriptionProgress(TimeSpan::Zero(), duration));
-    if (!slot->model) throw ModelLoadError();
+    if (!slot->model) throw ModelLoadError(modelPath_.toStdString());
 
     const RecognitionSettings settings{RecognitionThreadCount(std::thread::hardware_concurrency()),
                                        RecognitionLanguage, InitialPrompt(prompt)};

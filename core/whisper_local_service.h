@@ -43,6 +43,14 @@ public:
     WhisperLocalService(const WhisperLocalService&) = delete;
     WhisperLocalService& operator=(const WhisperLocalService&) = delete;
 
+    // Whether the model is loaded: none while provisioning runs or after it
+    // failed, false when whisper.cpp rejected the model file. Any thread.
+    std::optional<bool> ModelLoaded() const;
+    // Loads the model file again after whisper.cpp rejected it, once it has
+    // been replaced; nothing when the model is loaded or provisioning has not
+    // ended. Blocks while the file is read. Main thread.
+    void ReloadModel();
+
     // `audio` is read forward from the start of a RIFF/WAVE file and must stay
     // open until the task completes; `duration` only scales the progress
     // reports; a blank prompt means none. Throws OperationCanceled,
@@ -52,15 +60,18 @@ public:
                                                           std::optional<QString> prompt, ProgressSink progressSink,
                                                           std::stop_token cancellationToken);
 
-    // Written once by provisioning, read by every transcription; outlives
-    // the service while a provisioning or a transcription still needs it.
+    // Written once by one load, read by every transcription; outlives the
+    // service while a provisioning or a transcription still needs it.
     struct ModelSlot {
         std::unique_ptr<SpeechModel> model;
         std::atomic<bool> present{false};
     };
 
 private:
-    std::shared_ptr<ModelSlot> slot_;
+    // A reload puts a new slot in place; transcriptions keep the one they took.
+    std::atomic<std::shared_ptr<ModelSlot>> slot_;
+    std::shared_ptr<SpeechEngine> engine_;
+    QString modelPath_;
 };
 
 }  // namespace quorvel

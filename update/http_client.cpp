@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <stdexcept>
+#include <variant>
 
 namespace quorvel::update {
 namespace {
@@ -31,13 +32,18 @@ bool IsRedirect(int statusCode) {
            statusCode == 308;
 }
 
-// Where a redirect leads, when it may be followed.
-std::optional<QUrl> RedirectTarget(const QUrl& from, const QList<QByteArray>& locations) {
-    if (locations.size() != 1 || locations.first().isEmpty()) return std::nullopt;
+// Where a redirect leads, when it may be followed; otherwise why not.
+std::variant<QUrl, QString> RedirectTarget(const QUrl& from, const QList<QByteArray>& locations) {
+    if (locations.size() != 1 || locations.first().isEmpty())
+        return QStringLiteral("it names no single new address");
     QUrl target = from.resolved(QUrl::fromEncoded(locations.first(), QUrl::StrictMode));
-    const bool downgrade = from.scheme().compare(u"https", Qt::CaseInsensitive) == 0 &&
-                           target.scheme().compare(u"http", Qt::CaseInsensitive) == 0;
-    if (!target.isValid() || !IsHttpScheme(target) || target.host().isEmpty() || downgrade) return std::nullopt;
+    if (!target.isValid() || !IsHttpScheme(target) || target.host().isEmpty())
+        return QStringLiteral("it leads to %1, which is not an http or https address")
+            .arg(QString::fromLatin1(locations.first()));
+    if (from.scheme().compare(u"https", Qt::CaseInsensitive) == 0 &&
+        target.scheme().compare(u"http", Qt::CaseInsensitive) == 0)
+        return QStringLiteral("it leads from a secure https address to the insecure %1")
+            .arg(target.toDisplayString());
     target.setFragment(QString());
     return target;
 }
@@ -64,12 +70,13 @@ std::optional<qint64> FramingLength(const CurlTransfer& transfer) {
 }  // namespace
 
 HttpResponse::HttpResponse(std::unique_ptr<CurlTransfer> transfer, QDeadlineTimer bodyDeadline,
-                           std::chrono::milliseconds stallTimeout)
+                           std::chrono::milliseconds stallTimeout, std::optional<QString> unfollowedRedirect)
     : transfer_(std::move(transfer)),
       statusCode_(transfer_->StatusCode()),
       contentLength_(FramingLength(*transfer_)),
       bodyDeadline_(bodyDeadline),
-      stallTimeout_(stallTimeout) {}
+      stallTimeout_(stallTimeout),
+      unfollowedRedirect_(std::move(unfollowedRedirect)) {}
 
 HttpResponse::~HttpResponse() = default;
 
@@ -116,14 +123,23 @@ QCoro::Task<std::unique_ptr<HttpResponse>> HttpClient::GetAsync(QUrl url, QList<
             transfer->ThrowIfFailed();
             co_await transfer->WaitAsync(deadline, token, late);
         }
-        if (IsRedirect(transfer->StatusCode()) && redirects < MaxRedirects) {
-            if (auto target = RedirectTarget(url, transfer->HeaderValues("Location"))) {
-                url = std::move(*target);
-                continue;
+        std::optional<QString> unfollowed;
+        if (IsRedirect(transfer->StatusCode())) {
+            if (redirects >= MaxRedirects) {
+                unfollowed = QStringLiteral("it comes after %1 redirects in a row, the most that are followed")
+                                 .arg(MaxRedirects);
+            } else {
+                auto target = RedirectTarget(url, transfer->HeaderValues("Location"));
+                if (auto* next = std::get_if<QUrl>(&target)) {
+                    url = std::move(*next);
+                    continue;
+                }
+                unfollowed = std::get<QString>(std::move(target));
             }
         }
         const QDeadlineTimer bodyDeadline = bodyTimeout ? QDeadlineTimer(*bodyTimeout) : QDeadlineTimer::Forever;
-        co_return std::make_unique<HttpResponse>(std::move(transfer), bodyDeadline, stallTimeout);
+        co_return std::make_unique<HttpResponse>(std::move(transfer), bodyDeadline, stallTimeout,
+                                                 std::move(unfollowed));
     }
 }
 

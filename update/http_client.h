@@ -32,9 +32,9 @@ class CurlTransfer;
 class HttpResponse {
 public:
     // `bodyDeadline` bounds the whole body; `stallTimeout` each wait for more
-    // of it.
+    // of it; `unfollowedRedirect` says why a redirect answer was not followed.
     HttpResponse(std::unique_ptr<CurlTransfer> transfer, QDeadlineTimer bodyDeadline,
-                 std::chrono::milliseconds stallTimeout);
+                 std::chrono::milliseconds stallTimeout, std::optional<QString> unfollowedRedirect = std::nullopt);
     ~HttpResponse();
 
     int StatusCode() const { return statusCode_; }
@@ -42,6 +42,9 @@ public:
     QList<QByteArray> HeaderValues(QByteArrayView name) const;
     // Content-Length when the body is framed by it.
     std::optional<qint64> ContentLength() const { return contentLength_; }
+    // For a redirect that the client did not follow, why not: it leads from
+    // https to http, it is one too many, or it names no usable address.
+    const std::optional<QString>& UnfollowedRedirect() const { return unfollowedRedirect_; }
 
     // The next piece of the body; empty once the body is complete. Throws
     // RequestTimedOut when the client's stall time-out passes without a byte
@@ -55,6 +58,7 @@ private:
     std::optional<qint64> contentLength_;
     QDeadlineTimer bodyDeadline_;
     std::chrono::milliseconds stallTimeout_;
+    std::optional<QString> unfollowedRedirect_;
 };
 
 class HttpClient {

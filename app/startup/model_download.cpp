@@ -1,6 +1,7 @@
 #include "app/startup/model_download.h"
 
 #include "base/errors.h"
+#include "core/descriptor_write.h"
 #include "core/file_identity.h"
 #include "core/thread_pool_task.h"
 #include "update/http_errors.h"
@@ -53,6 +54,8 @@ public:
         if (pending_.isValid()) pending_.waitForFinished();
         if (!moved_) Remove();
     }
+
+    QString Path() const { return file_.fileName(); }
 
     void Remove() {
         if (IsAtItsPath()) QFile::remove(file_.fileName());
@@ -129,19 +132,6 @@ private:
         return file_.isOpen() && StatusIfStillAt(file_.handle(), QFile::encodeName(file_.fileName()));
     }
 
-    // 0, or the errno of the failed write.
-    static int WriteAll(int handle, const QByteArray& bytes) {
-        const char* data = bytes.constData();
-        qint64 left = bytes.size();
-        while (left > 0) {
-            const ssize_t written = ::write(handle, data, static_cast<size_t>(left));
-            if (written < 0 && errno == EINTR) continue;
-            if (written < 0) return errno;
-            data += written;
-            left -= written;
-        }
-        return 0;
-    }
 
     QFile file_;
     QFuture<int> pending_;
@@ -180,6 +170,14 @@ std::optional<int> DownloadProgress::Advance(qint64 received, std::optional<qint
     return percent;
 }
 
+std::optional<qint64> DownloadProgress::AdvanceReceived(qint64 received, std::optional<qint64> announced) {
+    if (announced && *announced > 0) return std::nullopt;
+    const qint64 shown = received / ReceivedStepBytes * ReceivedStepBytes;
+    if (shown == lastReceivedShown_) return std::nullopt;
+    lastReceivedShown_ = shown;
+    return shown;
+}
+
 void CheckDownloadedLength(qint64 received, std::optional<qint64> announced, qint64 minimumBytes) {
     if (announced && *announced > 0 && received != *announced)
         throw ModelDownloadError(LengthMismatchMessage(received, *announced).toStdString());
@@ -195,8 +193,13 @@ QCoro::Task<> DownloadModelAsync(const update::HttpClient& client, ModelDownload
     auto response = co_await client.GetAsync(request.Url, {}, token);
     const int status = response->StatusCode();
     if (status < 200 || status > 299) {
-        throw update::HttpRequestError(
-            QStringLiteral("The model server answered with status %1, not a success.").arg(status).toStdString());
+        const QString message =
+            response->UnfollowedRedirect()
+                ? QStringLiteral("The model server answered with a redirect (status %1) that is not followed: %2.")
+                      .arg(status)
+                      .arg(*response->UnfollowedRedirect())
+                : QStringLiteral("The model server answered with status %1, not a success.").arg(status);
+        throw update::HttpRequestError(message.toStdString());
     }
     const std::optional<qint64> announced = response->ContentLength();
     if (token.stop_requested()) throw OperationCanceled();
@@ -219,12 +222,20 @@ QCoro::Task<> DownloadModelAsync(const update::HttpClient& client, ModelDownload
         received += piece.size();
         if (const auto percent = progress.Advance(received, announced); percent && request.OnProgress)
             co_await request.OnProgress(*percent);
+        if (const auto shown = progress.AdvanceReceived(received, announced); shown && request.OnReceived)
+            co_await request.OnReceived(*shown);
         if (token.stop_requested()) throw OperationCanceled();
     }
     response.reset();
     co_await temporary.WaitForWriteAsync();
     CheckDownloadedLength(received, announced, request.MinimumBytes);
     co_await temporary.FlushToDiskAsync();
+    if ((!announced || *announced <= 0) && request.CheckUnannounced) {
+        // Named first: see the GCC 12 note in platform/device/main_thread.h.
+        auto checking = request.CheckUnannounced(temporary.Path());
+        co_await std::move(checking);
+    }
+    if (token.stop_requested()) throw OperationCanceled();
     temporary.MoveTo(request.Destination);
 }
 

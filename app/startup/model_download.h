@@ -39,16 +39,25 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Without an announced length, the bytes received are shown in steps of this many.
+inline constexpr qint64 ReceivedStepBytes = 1'000'000;
+
 // The whole percentage shown while `received` of `announced` bytes arrived;
-// it changes at most 101 times per download.
+// it changes at most 101 times per download. Without an announced length,
+// the bytes received instead, in whole steps of ReceivedStepBytes.
 class DownloadProgress {
 public:
     // The percentage to show after a read, or none when it is unchanged or
     // there is no announced length (none or 0).
     std::optional<int> Advance(qint64 received, std::optional<qint64> announced);
+    // The byte count to show after a read when there is no announced length,
+    // rounded down to a whole step; none when that is unchanged, or when a
+    // length was announced.
+    std::optional<qint64> AdvanceReceived(qint64 received, std::optional<qint64> announced);
 
 private:
     int lastShown_ = -1;
+    qint64 lastReceivedShown_ = -1;
 };
 
 // Throws ModelDownloadError when an announced length (> 0) differs from the
@@ -62,6 +71,13 @@ struct ModelDownloadRequest {
     qint64 MinimumBytes = MinimumWhisperModelBytes;
     // Awaited after each change of the percentage, before the next read.
     std::function<QCoro::Task<>(int percent)> OnProgress;
+    // Without an announced length: awaited after each change of the bytes
+    // received that are shown, before the next read.
+    std::function<QCoro::Task<>(qint64 received)> OnReceived;
+    // Without an announced length nothing says whether the body ended early:
+    // awaited with the complete temporary file before it takes the model's
+    // name; throws when it is not a whole model.
+    std::function<QCoro::Task<>(QString path)> CheckUnannounced;
 };
 
 // GETs `request.Url` with `client` and moves the body into place. Throws the

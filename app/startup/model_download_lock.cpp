@@ -7,7 +7,9 @@
 #include "core/file_identity.h"
 
 #include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 
@@ -21,6 +23,15 @@ namespace {
 using components::pages::StartupLog;
 
 constexpr auto LockSuffix = ".lock";
+
+std::optional<qint64> NewestTemporarySize(const QString& modelPath) {
+    std::optional<QFileInfo> newest;
+    for (const QString& path : TemporaryDownloads(modelPath)) {
+        const QFileInfo file(path);
+        if (!newest || file.lastModified() > newest->lastModified()) newest = file;
+    }
+    return newest ? std::optional<qint64>(newest->size()) : std::nullopt;
+}
 
 }  // namespace
 
@@ -70,12 +81,29 @@ void ModelDownloadLock::RemoveLeftovers() const {
     }
 }
 
-QCoro::Task<std::unique_ptr<ModelDownloadLock>> AcquireModelDownloadLockAsync(QString modelPath,
-                                                                              std::function<void()> onWait,
-                                                                              std::stop_token token) {
+QCoro::Task<std::unique_ptr<ModelDownloadLock>> AcquireModelDownloadLockAsync(
+    QString modelPath, std::chrono::milliseconds stallTime, std::function<void(const OthersDownload&)> onWait,
+    std::stop_token token) {
     auto lock = ModelDownloadLock::TryAcquire(modelPath);
-    if (!lock && onWait) onWait();
+    std::optional<OthersDownload> shown;
+    std::optional<qint64> lastSize;
+    QElapsedTimer sinceGrowth;
+    sinceGrowth.start();
     while (!lock) {
+        // The newest temporary file is the other download's; older ones are
+        // left by instances that ended.
+        const std::optional<qint64> size = NewestTemporarySize(modelPath);
+        // A new file counts as much as a grown one.
+        if (size != lastSize) sinceGrowth.restart();
+        lastSize = size;
+        const OthersDownload seen{size, sinceGrowth.elapsed() >= stallTime.count()};
+        if (seen != shown) {
+            if (seen.Stalled && !(shown && shown->Stalled))
+                qCWarning(StartupLog).noquote() << "The download that this instance waits for has not grown for"
+                                                << stallTime.count() << "ms.";
+            shown = seen;
+            if (onWait) onWait(seen);
+        }
         co_await QCoro::sleepFor(ModelDownloadLockPoll);
         if (token.stop_requested()) throw OperationCanceled();
         lock = ModelDownloadLock::TryAcquire(modelPath);

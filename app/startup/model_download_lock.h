@@ -5,7 +5,7 @@
 // however that instance ends. Another instance waits until it is free, then
 // looks at the model again. Main thread only.
 //
-//   auto lock = co_await AcquireModelDownloadLockAsync(modelPath, onWait, token);
+//   auto lock = co_await AcquireModelDownloadLockAsync(modelPath, stallTime, onWait, token);
 //   if (!IsWhisperModelValid(modelPath)) { lock->RemoveLeftovers(); download; }
 #include <QCoroTask>
 #include <QString>
@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stop_token>
 
 namespace quorvel::services::model {
@@ -43,12 +44,24 @@ private:
     int handle_;
 };
 
-// Takes the lock for `modelPath`; while another instance holds it, calls
-// `onWait` once and tries again every ModelDownloadLockPoll. Throws
-// OperationCanceled when `token` stops while it waits, and the errors of
-// TryAcquire.
-QCoro::Task<std::unique_ptr<ModelDownloadLock>> AcquireModelDownloadLockAsync(QString modelPath,
-                                                                              std::function<void()> onWait,
-                                                                              std::stop_token token);
+// What a waiting instance sees of the download it waits for.
+struct OthersDownload {
+    // The size of the other instance's temporary file; none before it has one.
+    std::optional<qint64> Received;
+    // Nothing has grown for the stall time: the other instance may be
+    // stopped or frozen, holding the lock.
+    bool Stalled = false;
+
+    bool operator==(const OthersDownload&) const = default;
+};
+
+// Takes the lock for `modelPath`; while another instance holds it, tries
+// again every ModelDownloadLockPoll and calls `onWait` at first and whenever
+// what it sees of the other download changes. A lock still held is never
+// taken over, however long it stalls. Throws OperationCanceled when `token`
+// stops while it waits, and the errors of TryAcquire.
+QCoro::Task<std::unique_ptr<ModelDownloadLock>> AcquireModelDownloadLockAsync(
+    QString modelPath, std::chrono::milliseconds stallTime, std::function<void(const OthersDownload&)> onWait,
+    std::stop_token token);
 
 }  // namespace quorvel::services::model

@@ -20,12 +20,14 @@ QString S(const char* text) { return QString::fromUtf8(text); }
 }  // namespace
 
 Startup::Startup(const platform::PageServices& page)
-    : navigation_(page.Navigation),
+    : services_(page.Services),
+      navigation_(page.Navigation),
       js_(page.Js),
       updateService_(page.Services.GetRequiredService<update::IUpdateService>()),
       launcher_(page.Services.GetRequiredService<platform::Launcher>()),
       fileSystem_(page.Services.GetRequiredService<platform::FileSystem>()),
-      modelSource_(page.Services.GetRequiredService<services::model::ModelSource>()) {}
+      modelSource_(page.Services.GetRequiredService<services::model::ModelSource>()),
+      speechEngine_(page.Services.GetRequiredService<SpeechEngine>()) {}
 
 std::optional<std::type_index> Startup::LayoutType() const { return typeid(layout::StartupLayout); }
 
@@ -155,6 +157,7 @@ void Startup::RenderBusyView(platform::HtmlBuilder& html) {
     if (busy_) html.Markup(SpinnerMarkup);
     html.Text(statusText_);
     html.Close();
+    if (!downloadReason_.isEmpty()) html.Open(Paragraph).Attr("class", "startup-reason").Text(downloadReason_).Close();
     if (statusText_.startsWith(S(StartupHintPrefix), Qt::CaseSensitive)) html.Markup(StartupHintMarkup);
     html.Close();
     html.Close();

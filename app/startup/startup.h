@@ -7,7 +7,9 @@
 // (the window closes) stops there: it ends the download, removing its
 // temporary file and letting an instance that waits for it take over, and
 // touches neither navigation nor services afterwards.
+#include "app/startup/model_download_lock.h"
 #include "app/startup/model_source.h"
+#include "core/speech_engine.h"
 #include "app/startup/release_view.h"
 #include "platform/device/file_system.h"
 #include "platform/device/launcher.h"
@@ -28,6 +30,15 @@ inline constexpr auto StartupInitialStatusText = "Checking for updates…";
 inline constexpr auto StartupStartingText = "Getting ready…";
 inline constexpr auto StartupDownloadText = "Downloading the speech model…";
 inline constexpr auto StartupWaitingText = "Another Quorvel window is downloading the speech model…";
+// The other window's download so far, in whole megabytes (1,000,000 bytes).
+inline constexpr auto StartupWaitingProgressTextBefore = "Another Quorvel window is downloading the speech model: ";
+inline constexpr auto StartupReceivedTextAfter = " MB received";
+inline constexpr auto StartupWaitStalledText =
+    "The other Quorvel window's download of the speech model has stalled: nothing has arrived for 30 seconds. "
+    "If that window is stopped or does not respond, close it or end its process; this window then downloads the "
+    "model itself. If it is only slow, keep waiting.";
+// Without an announced length: the bytes received so far, in whole megabytes.
+inline constexpr auto StartupReceivedTextBefore = "Downloading the speech model: ";
 // The progress text's two pieces, 36 characters together.
 inline constexpr auto StartupProgressTextBefore = "Downloading the speech model: ";
 inline constexpr auto StartupProgressTextAfter = "% done";
@@ -71,20 +82,31 @@ private:
     void RenderBusyView(platform::HtmlBuilder& html);
     // Downloads the model, or waits while another instance does.
     QCoro::Task<> ProvideModelAsync();
+    // The speech service loads the model as it is made; a model that
+    // whisper.cpp rejects is put away and downloaded again, once.
+    // `downloaded`: the model in place is this application's own download.
+    QCoro::Task<> MakeSureModelLoadsAsync(bool downloaded);
+    void ShowWaiting(const services::model::OthersDownload& others);
     QCoro::Task<> ShowProgressAsync(int percent);
+    QCoro::Task<> ShowReceivedAsync(qint64 received);
+    QCoro::Task<> ShowStatusAsync(QString text);
     // Renders the page as it stands and waits until that is on screen, so the
     // window shows this page while the workspace loads the speech model on
     // the main thread. Never fails: a page that cannot tell goes on.
     QCoro::Task<> ShowOnScreenAsync();
 
+    platform::ServiceProvider& services_;
     platform::NavigationManager& navigation_;
     platform::IJSRuntime& js_;
     std::shared_ptr<update::IUpdateService> updateService_;
     std::shared_ptr<platform::Launcher> launcher_;
     std::shared_ptr<const platform::FileSystem> fileSystem_;
     std::shared_ptr<const services::model::ModelSource> modelSource_;
+    std::shared_ptr<SpeechEngine> speechEngine_;
 
     QString statusText_ = QString::fromUtf8(StartupInitialStatusText);
+    // Why the model is downloaded again, shown below the status meanwhile.
+    QString downloadReason_;
     std::shared_ptr<const update::UpdateCheckResult> updateResult_;
     release_view::LinkState link_;  // the notice and the opening flag
     bool busy_ = true;

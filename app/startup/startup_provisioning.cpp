@@ -2,20 +2,25 @@
 #include "app/components/page_routes.h"
 #include "app/startup/model_download.h"
 #include "app/startup/model_download_lock.h"
+#include "app/startup/rejected_model.h"
 #include "app/startup/startup.h"
 #include "app/startup/startup_log.h"
 #include "base/error_text.h"
 #include "base/system_error.h"
 #include "core/application_files.h"
 #include "core/folder_creation.h"
+#include "core/thread_pool_task.h"
+#include "core/whisper_local_service.h"
 
 #include <QCoroTimer>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quorvel::components::pages {
 namespace {
@@ -25,19 +30,22 @@ using services::model::MinimumWhisperModelBytes;
 
 QString S(const char* text) { return QString::fromUtf8(text); }
 
-// Mode 0644 on the model itself. Linux files have no read-only or hidden
-// flags beyond their mode, so this is also what "normal attributes" means
-// here. A symbolic link at the model path is left as it is: its target is
-// the user's own file, wherever it lies, and not ours to change.
+// Mode 0644 on the model itself, when it has another. Linux files have no
+// read-only or hidden flags beyond their mode, so this is also what "normal
+// attributes" means here. A symbolic link at the model path is left as it
+// is: its target is the user's own file, wherever it lies, and not ours to
+// change. A model that can be read serves as it is where its mode cannot be
+// changed: on a read-only disk, or owned by another user.
 void GiveModelNormalPermissions(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
+    struct stat status {};
+    if (::lstat(native.constData(), &status) != 0) ThrowSystemError("Cannot look at " + path, errno);
+    if (S_ISLNK(status.st_mode) || (status.st_mode & 07777) == 0644) return;
     if (::fchmodat(AT_FDCWD, native.constData(), 0644, AT_SYMLINK_NOFOLLOW) == 0) return;
     const int error = errno;
-    struct stat status {};
-    if ((error == EOPNOTSUPP || error == ENOTSUP) && ::lstat(native.constData(), &status) == 0 &&
-        S_ISLNK(status.st_mode))
-        return;
-    ThrowSystemError("Cannot set the permissions of " + path, error);
+    if (::access(native.constData(), R_OK) != 0) ThrowSystemError("Cannot set the permissions of " + path, error);
+    qCWarning(StartupLog).noquote() << "The speech model keeps its permissions: cannot set those of" << path
+                                    << "to 0644:" << QString::fromLocal8Bit(std::strerror(error));
 }
 
 }  // namespace
@@ -60,10 +68,12 @@ QCoro::Task<> Startup::ContinueStartupAsync() {
         CacheFolder = ApplicationCacheFolder(*fileSystem_);
         CreateFolder(CacheFolder);
         WhisperModelPath = ApplicationModelPath(*fileSystem_);
-        if (!IsWhisperModelValid(WhisperModelPath)) co_await ProvideModelAsync();
+        const bool downloaded = !IsWhisperModelValid(WhisperModelPath);
+        if (downloaded) co_await ProvideModelAsync();
         GiveModelNormalPermissions(WhisperModelPath);
-        // The workspace loads the model on this thread as it opens.
+        // The speech service loads the model on this thread as it is made.
         if (!IsDisposed()) co_await ShowOnScreenAsync();
+        if (!IsDisposed()) co_await MakeSureModelLoadsAsync(downloaded);
         // The window's navigation is gone with a page that was left.
         if (!IsDisposed()) navigation_.NavigateTo(S(WorkspaceRoute));
     } catch (...) {
@@ -80,13 +90,8 @@ QCoro::Task<> Startup::ContinueStartupAsync() {
 QCoro::Task<> Startup::ProvideModelAsync() {
     // One instance downloads; any other waits for it and then uses its model.
     const auto lock = co_await services::model::AcquireModelDownloadLockAsync(
-        WhisperModelPath,
-        [this] {
-            qCInfo(StartupLog) << "Another instance is downloading the speech model; this one waits for it.";
-            statusText_ = S(StartupWaitingText);
-            StateHasChanged();
-        },
-        leaving_.get_token());
+        WhisperModelPath, modelSource_->StallTimeout,
+        [this](const services::model::OthersDownload& others) { ShowWaiting(others); }, leaving_.get_token());
     // Let go of at once when the page is left: the application may end
     // without this coroutine running again.
     const std::stop_callback release(leaving_.get_token(), [&lock] { lock->Release(); });
@@ -99,19 +104,73 @@ QCoro::Task<> Startup::ProvideModelAsync() {
     co_await DownloadFileAsync(modelSource_->Url, WhisperModelPath);
 }
 
+QCoro::Task<> Startup::MakeSureModelLoadsAsync(bool downloaded) {
+    const auto speech = services_.GetRequiredService<WhisperLocalService>();
+    // Not loaded for another reason (no model to copy), the workspace says so.
+    if (speech->ModelLoaded() != false) co_return;
+    qCWarning(StartupLog).noquote() << "whisper.cpp cannot load the speech model" << WhisperModelPath;
+    downloadReason_ = services::model::PutRejectedModelAway(WhisperModelPath, downloaded);
+    co_await ProvideModelAsync();
+    GiveModelNormalPermissions(WhisperModelPath);
+    if (IsDisposed()) co_return;
+    speech->ReloadModel();
+    if (speech->ModelLoaded() == false) services::model::RejectDownloadedModel(WhisperModelPath);
+    downloadReason_.clear();
+}
+
+void Startup::ShowWaiting(const services::model::OthersDownload& others) {
+    if (others.Stalled)
+        statusText_ = S(StartupWaitStalledText);
+    else if (others.Received)
+        statusText_ = S(StartupWaitingProgressTextBefore) + QString::number(*others.Received / 1'000'000) +
+                      S(StartupReceivedTextAfter);
+    else
+        statusText_ = S(StartupWaitingText);
+    qCInfo(StartupLog).noquote() << "Waiting for another instance's download of the speech model:" << statusText_;
+    StateHasChanged();
+}
+
+namespace {
+
+// A download without an announced length may have ended early without a
+// word: it is the model only if whisper.cpp loads it.
+QCoro::Task<> CheckModelLoadsAsync(std::shared_ptr<SpeechEngine> engine, QString path) {
+    auto load = [engine, native = path.toUtf8().toStdString()] { return engine->LoadModel(native) != nullptr; };
+    const bool loads = co_await RunOnThreadPool(std::move(load));
+    if (!loads) {
+        throw services::model::ModelDownloadError(
+            "The model server sent no length, and what arrived is not a speech model that loads: the download "
+            "may have broken off early.");
+    }
+}
+
+}  // namespace
+
 QCoro::Task<> Startup::DownloadFileAsync(QUrl url, QString destination) {
     update::HttpClient client;
     // Not the client's 100 s default: a server that never answers fails as
     // soon as one that stops sending does.
     client.SetTimeout(modelSource_->StallTimeout);
     client.SetStallTimeout(modelSource_->StallTimeout);
-    services::model::ModelDownloadRequest request{std::move(url), std::move(destination), MinimumWhisperModelBytes,
-                                                    [this](int percent) { return ShowProgressAsync(percent); }};
+    services::model::ModelDownloadRequest request{
+        std::move(url), std::move(destination), MinimumWhisperModelBytes,
+        [this](int percent) { return ShowProgressAsync(percent); },
+        [this](qint64 received) { return ShowReceivedAsync(received); },
+        [engine = speechEngine_](QString path) { return CheckModelLoadsAsync(engine, std::move(path)); }};
     co_await services::model::DownloadModelAsync(client, std::move(request), leaving_.get_token());
 }
 
 QCoro::Task<> Startup::ShowProgressAsync(int percent) {
-    statusText_ = S(StartupProgressTextBefore) + QString::number(percent) + S(StartupProgressTextAfter);
+    return ShowStatusAsync(S(StartupProgressTextBefore) + QString::number(percent) + S(StartupProgressTextAfter));
+}
+
+QCoro::Task<> Startup::ShowReceivedAsync(qint64 received) {
+    return ShowStatusAsync(S(StartupReceivedTextBefore) + QString::number(received / 1'000'000) +
+                           S(StartupReceivedTextAfter));
+}
+
+QCoro::Task<> Startup::ShowStatusAsync(QString text) {
+    statusText_ = std::move(text);
     co_await InvokeAsync([this] { StateHasChanged(); });
 }
 

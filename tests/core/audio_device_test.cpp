@@ -5,6 +5,7 @@
 #include "core/threaded_audio_recorder.h"
 #include "core/wav_format.h"
 #include "core/wav_sample_reader.h"
+#include "base/errors.h"
 #include "platform/audio/audio_session.h"
 #include "support/event_loop.h"
 #include "support/wav_fixture.h"
@@ -14,7 +15,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <cmath>
 
@@ -104,6 +108,57 @@ TEST_F(RecorderDeviceTest, ARecordingCutShortByANewStartIsStillAWholeFile) {
         EXPECT_FALSE(ReadRecording(path).empty()) << name.toStdString();
     }
 }
+
+// A recording into a cache on a read-only disk fails with the system's
+// reason, whether the application cache folder is there already or not.
+// Root ignores file modes: only a read-only mount makes a folder unwritable.
+struct ReadOnlyCacheCase {
+    const char* name;
+    bool folderMade;
+    std::string message;
+};
+
+void PrintTo(const ReadOnlyCacheCase& c, std::ostream* out) { *out << c.name; }
+
+class ReadOnlyCacheRecorderTest : public AudioDeviceTest, public ::testing::WithParamInterface<ReadOnlyCacheCase> {
+protected:
+    void SetUp() override {
+        QDir().mkpath(cache);
+        if (std::system(("mount -t tmpfs -o size=64k tmpfs '" + cache.toStdString() + "' 2>/dev/null").c_str()) != 0)
+            GTEST_SKIP() << "no mount here";
+        mounted = true;
+        if (GetParam().folderMade) QDir().mkpath(cache + "/Quorvel");
+        ASSERT_EQ(std::system(("mount -o remount,ro '" + cache.toStdString() + "'").c_str()), 0);
+    }
+    void TearDown() override {
+        if (mounted) std::system(("umount -l '" + cache.toStdString() + "'").c_str());
+    }
+
+    QString cache = folder.filePath("cache");
+    bool mounted = false;
+};
+
+TEST_P(ReadOnlyCacheRecorderTest, StartSaysWhyItCannot) {
+    QtAudioRecorderService recorder{session, std::make_shared<platform::RecordPermission>(),
+                                    platform::FileSystem(cache, folder.path()), ThreadedAudioRecorder::Factory()};
+    try {
+        test::wait(recorder.StartAsync());
+        ADD_FAILURE() << "a recording on a read-only disk";
+    } catch (const std::exception& error) {
+        EXPECT_THAT(error.what(), ::testing::MatchesRegex(
+                                      QString::fromStdString(GetParam().message).arg(cache).toStdString()));
+    }
+    EXPECT_THROW(test::wait(recorder.StopAsync()), InvalidOperation);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadOnlyCacheRecorderTest,
+    ::testing::Values(
+        ReadOnlyCacheCase{"FolderThere", true,
+                          "Preparing the recorder failed\\. Cannot write %1/Quorvel/recording-.*\\.wav: Read-only "
+                          "file system"},
+        ReadOnlyCacheCase{"FolderMissing", false, "Cannot create the folder %1/Quorvel: Read-only file system"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class PlayerDeviceTest : public AudioDeviceTest {
 protected:

@@ -104,6 +104,8 @@ TEST_F(SpeechServiceTest, MissingModelIsCopiedFromThePackageThenLoaded) {
 struct FailedProvisioning {
     const char* name;
     std::function<void(const AppFolders&, FakeSpeechEngine&)> arrange;
+    // What the logged cause says.
+    const char* cause = "could not be provided";
 };
 
 void PrintTo(const FailedProvisioning& c, std::ostream* out) { *out << c.name; }
@@ -121,7 +123,7 @@ TEST_P(FailedProvisioningTest, EveryTranscriptionSaysTheModelIsNotReady) {
     for (int attempt = 0; attempt < 2; ++attempt) EXPECT_THROW(Transcribe(service, Seconds(1)), InvalidOperation);
     // Nobody is told at the time, but the cause is logged, once.
     ASSERT_EQ(warnings.Warnings().size(), 1);
-    EXPECT_THAT(warnings.Warnings().front().toStdString(), ::testing::HasSubstr("could not be provided"));
+    EXPECT_THAT(warnings.Warnings().front().toStdString(), ::testing::HasSubstr(GetParam().cause));
     EXPECT_THAT(log.Reports(), IsEmpty());
     EXPECT_EQ(engine->RunCount(), 0);
 }
@@ -139,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
                            [](const AppFolders& folders, FakeSpeechEngine&) {
                                // A file stands where the application cache folder belongs.
                                AppFolders::WriteFile(folders.CacheFolder(), "in the way");
-                           }}),
+                           },
+                           "/Quorvel: File exists"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SpeechServiceTest, NoPackagedModelLeavesNothingAtTheModelPath) {
@@ -148,13 +151,37 @@ TEST_F(SpeechServiceTest, NoPackagedModelLeavesNothingAtTheModelPath) {
     EXPECT_THAT(engine->LoadedPaths(), IsEmpty());
 }
 
-TEST_F(SpeechServiceTest, RejectedModelReportsTheStartThenFailsWithTheModelLoadError) {
+TEST_F(SpeechServiceTest, RejectedModelReportsTheStartThenFailsWithTheModelLoadErrorNamingTheFile) {
     engine->rejectModel = true;
     auto service = ServiceWithModel();
-    for (int attempt = 0; attempt < 2; ++attempt) EXPECT_THROW(Transcribe(*service, Seconds(3)), ModelLoadError);
+    EXPECT_EQ(service->ModelLoaded(), false);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            Transcribe(*service, Seconds(3));
+            ADD_FAILURE() << "a transcription without a model";
+        } catch (const ModelLoadError& error) {
+            EXPECT_THAT(error.what(), ::testing::HasSubstr("The speech model file " + folders.ModelPath().toStdString() +
+                                                           " could not be loaded"));
+        }
+    }
     EXPECT_THAT(log.Reports(), ElementsAre(TranscriptionProgress(Seconds(0), Seconds(3)),
                                            TranscriptionProgress(Seconds(0), Seconds(3))));
     EXPECT_EQ(engine->RunCount(), 0);
+}
+
+// Start-up replaces a rejected model file and has it loaded again; a
+// loaded model is never loaded twice.
+TEST_F(SpeechServiceTest, ARejectedModelIsLoadedAgainOnceReplaced) {
+    engine->rejectModel = true;
+    auto service = ServiceWithModel();
+    service->ReloadModel();
+    EXPECT_EQ(service->ModelLoaded(), false);
+    engine->rejectModel = false;
+    service->ReloadModel();
+    EXPECT_EQ(service->ModelLoaded(), true);
+    service->ReloadModel();
+    EXPECT_EQ(engine->LoadedPaths().size(), 3u);
+    EXPECT_NO_THROW(Transcribe(*service, Seconds(1)));
 }
 
 // --- Segments and progress ---

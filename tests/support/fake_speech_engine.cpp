@@ -59,7 +59,7 @@ std::unique_ptr<SpeechModel> FakeSpeechEngine::LoadModel(const std::string& path
         loadedPaths_.push_back(path);
     }
     if (throwOnLoad) throw std::runtime_error("the fake engine fails to load");
-    if (rejectModel) return nullptr;
+    if (rejectModel || (rejects && rejects(path))) return nullptr;
     return std::make_unique<FakeModel>(*this);
 }
 

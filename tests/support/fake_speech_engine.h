@@ -50,6 +50,8 @@ class FakeSpeechEngine final : public SpeechEngine {
 public:
     // Set before the service is made.
     bool rejectModel = false;
+    // Rejects the files it says yes to, when set.
+    std::function<bool(const std::string& path)> rejects;
     bool throwOnLoad = false;
     bool failDecodingState = false;
     FakeRecognition::Script script = [](FakeRecognition&) { return 0; };

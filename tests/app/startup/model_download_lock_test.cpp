@@ -91,14 +91,46 @@ TEST_F(ModelDownloadLockTest, AWaitEndsWhenTheHolderLetsGoOrTheWaiterStops) {
     ASSERT_NE(other, nullptr);
     int waits = 0;
     QTimer::singleShot(3 * ModelDownloadLockPoll, [&] { other->Release(); });
-    auto taken = test::wait(AcquireModelDownloadLockAsync(Model(), [&] { ++waits; }, {}));
+    auto taken = test::wait(AcquireModelDownloadLockAsync(Model(), 30s, [&](const OthersDownload&) { ++waits; }, {}));
     EXPECT_NE(taken, nullptr);
     EXPECT_EQ(waits, 1);
 
     std::stop_source stop;
     QTimer::singleShot(ModelDownloadLockPoll, [&] { stop.request_stop(); });
-    EXPECT_THROW(test::wait(AcquireModelDownloadLockAsync(Model(), {}, stop.get_token())), OperationCanceled);
+    EXPECT_THROW(test::wait(AcquireModelDownloadLockAsync(Model(), 30s, {}, stop.get_token())), OperationCanceled);
     EXPECT_TRUE(QFileInfo::exists(LockFile())) << "the holder's lock is left as it is";
+}
+
+// The other instance's temporary file appears, grows twice and then stops
+// growing, as when that instance is stopped with its lock held: the waiter
+// shows each size, then the stall, and still takes the lock only once it is
+// let go.
+TEST_F(ModelDownloadLockTest, AWaiterFollowsTheOthersFileAndSaysWhenItStallsWithoutTakingTheLock) {
+    auto other = ModelDownloadLock::TryAcquire(Model());
+    ASSERT_NE(other, nullptr);
+    const QString partial = In("model.bin.0123456789abcdef.download");
+    const auto append = [&partial](const char* bytes) {
+        QFile file(partial);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(bytes);
+    };
+    // Between the waiter's looks, which come every ModelDownloadLockPoll.
+    const auto poll = ModelDownloadLockPoll;
+    const auto stall = 4 * poll;
+    QTimer::singleShot(poll + poll / 2, [&] { append("12345"); });
+    QTimer::singleShot(3 * poll + poll / 2, [&] { append("67890"); });
+    bool released = false;
+    QTimer::singleShot(3 * poll + stall + 3 * poll, [&] {
+        released = true;
+        other->Release();
+    });
+    std::vector<OthersDownload> seen;
+    auto taken = test::wait(
+        AcquireModelDownloadLockAsync(Model(), stall, [&](const OthersDownload& others) { seen.push_back(others); }, {}),
+        30s);
+    EXPECT_NE(taken, nullptr);
+    EXPECT_TRUE(released) << "the lock was taken while held";
+    EXPECT_EQ(seen, (std::vector<OthersDownload>{{std::nullopt, false}, {5, false}, {10, false}, {10, true}}));
 }
 
 TEST_F(ModelDownloadLockTest, ALockFileThatCannotBeMadeSaysWhy) {

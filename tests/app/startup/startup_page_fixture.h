@@ -5,7 +5,9 @@
 #include "app/startup/model_download.h"
 #include "app/startup/model_download_lock.h"
 #include "app/startup/startup.h"
+#include "core/whisper_local_service.h"
 #include "startup_fakes.h"
+#include "support/fake_speech_engine.h"
 #include "support/app_folders.h"
 #include "support/http_server.h"
 #include "support/ui/test_page_services.h"
@@ -36,11 +38,18 @@ protected:
         services.AddSingleton<platform::FileSystem>(std::make_shared<platform::FileSystem>(folders_.FileSystem()));
         services.AddSingleton<ModelSource>(
             std::make_shared<ModelSource>(ModelSource{server_.BaseUrl().resolved(QUrl(QStringLiteral("model")))}));
+        engine_->rejects = IsUnloadable;
+        services.AddSingleton<SpeechEngine>(engine_);
+        services.AddSingleton<WhisperLocalService>([this](platform::ServiceProvider&) {
+            return std::make_shared<WhisperLocalService>(folders_.FileSystem(), engine_);
+        });
         QObject::connect(&page_.Navigation, &platform::NavigationManager::LocationChanged, &page_.Navigation,
                          [this](const QString& uri) { history_.push_back(page_.Navigation.ToBaseRelativePath(uri)); });
         QObject::connect(&ui_.Renderer(), &platform::Renderer::Rendered, &ui_.Renderer(), [this] {
             if (const auto status = ui_.TryFind(QStringLiteral("div.startup-status[role=status]")))
                 if (statuses_.empty() || statuses_.back() != status->Text()) statuses_.push_back(status->Text());
+            if (const auto reason = ui_.TryFind(QStringLiteral("p.startup-reason")))
+                if (reasons_.empty() || reasons_.back() != reason->Text()) reasons_.push_back(reason->Text());
         });
     }
 
@@ -65,6 +74,20 @@ protected:
         ASSERT_TRUE(file.setPermissions(permissions));
     }
 
+    // A model file of `size` bytes that the speech engine rejects, as
+    // whisper.cpp does a damaged one.
+    void PlaceUnloadableModel(qint64 size) {
+        PlaceModel(size);
+        QFile file(folders_.ModelPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.write(UnloadableMark);
+    }
+    static constexpr char UnloadableMark[] = "damaged";
+    static bool IsUnloadable(const std::string& path) {
+        QFile file(QString::fromStdString(path));
+        return file.open(QIODevice::ReadOnly) && file.read(sizeof UnloadableMark - 1) == UnloadableMark;
+    }
+
     static HttpAnswer Zeros(qint64 size, HttpAnswer::Framing framing = HttpAnswer::Framing::ContentLength) {
         HttpAnswer answer;
         answer.zeroBodyBytes = size;
@@ -83,6 +106,11 @@ protected:
         return status && status->Html().contains(QStringLiteral("class=\"spinner\""));
     }
     QString Status() const { return ui_.Find(QStringLiteral("div.startup-status")).Text(); }
+    // This page waits for another instance's download.
+    bool Waiting() const {
+        return ui_.TryFind(QStringLiteral("div.startup-status")) &&
+               Status().startsWith(QStringLiteral("Another Quorvel window is downloading the speech model"));
+    }
     bool PanelShown() const { return ui_.TryFind(QStringLiteral("section.release-panel")).has_value(); }
     // Lets the page run for `span`, for what must not happen meanwhile.
     void SettleFor(std::chrono::milliseconds span) {
@@ -109,6 +137,8 @@ protected:
     test::TestRenderer ui_;
     std::vector<QString> history_;
     std::vector<QString> statuses_;
+    std::vector<QString> reasons_;
+    std::shared_ptr<test::FakeSpeechEngine> engine_ = std::make_shared<test::FakeSpeechEngine>();
 };
 
 // The window's navigation dies with the window; a page left while its check,
