@@ -156,12 +156,14 @@ def mel_filters():
 
 
 class Writer:
-    def __init__(self, out, rng, scale):
+    def __init__(self, out, rng, scale, sparse=False):
         self.out = out
         self.rng = rng
+        # Weights left as holes in the file: zeros that take no disk space.
+        self.sparse = sparse
         # One block of seeded normal values, sliced from random offsets:
         # generating hundreds of millions of values one by one would take minutes.
-        pool = [rng.gauss(0.0, scale) for _ in range(1 << 18)]
+        pool = [] if sparse else [rng.gauss(0.0, scale) for _ in range(1 << 18)]
         self.pool16 = struct.pack(f"<{len(pool)}e", *pool)
         self.pool32 = array.array("f", pool).tobytes()
 
@@ -194,7 +196,17 @@ class Writer:
         self.out.write(encoded)
         self.out.write(data)
 
+    def zeros(self, name, shape, ttype):
+        """A tensor of zeros: a hole in a sparse file."""
+        size = math.prod(shape) * (2 if ttype == TYPE_F16 else 4)
+        self.tensor(name, shape, ttype, b"")
+        self.out.seek(size, 1)
+        self.out.truncate()
+
     def random(self, name, shape, ttype=TYPE_F16):
+        if self.sparse:
+            self.zeros(name, shape, ttype)
+            return
         count = math.prod(shape)
         if ttype == TYPE_F16:
             data = self.random_bytes(count * 2, self.pool16)
@@ -236,6 +248,12 @@ def write_chain_mlp(w, prefix, state, chain):
     through the layer norm as a spike of about sqrt(state) on its dimension),
     cancels that token's embedding and writes the next token's dimension."""
     hidden = 4 * state
+    if w.sparse:
+        w.zeros(f"{prefix}.mlp.0.weight", [state, hidden], TYPE_F16)
+        w.zeros(f"{prefix}.mlp.0.bias", [hidden], TYPE_F32)
+        w.zeros(f"{prefix}.mlp.2.weight", [hidden, state], TYPE_F16)
+        w.constant(f"{prefix}.mlp.2.bias", [state], 0.0)
+        return
     threshold = math.sqrt(state) / 2
     gain = 8.0 / math.sqrt(state)
     firing = gain * math.sqrt(state) * 0.45
@@ -258,6 +276,9 @@ def write_chain_mlp(w, prefix, state, chain):
 
 def write_token_embedding(w, state, chain):
     """Chain token i embeds as a one-hot spike on dimension i; the rest is random."""
+    if w.sparse:
+        w.zeros("decoder.token_embedding.weight", [state, N_VOCAB], TYPE_F16)
+        return
     table = bytearray(w.random_bytes(N_VOCAB * state * 2, w.pool16))
     spike = bytearray(state * 2)
     for dim, token in enumerate(chain):
@@ -267,7 +288,7 @@ def write_token_embedding(w, state, chain):
     w.tensor("decoder.token_embedding.weight", [state, N_VOCAB], TYPE_F16, bytes(table))
 
 
-def write_model(out, shape, segments, seed, text_ctx):
+def write_model(out, shape, segments, seed, text_ctx, sparse=False):
     state, heads, audio_layers, text_layers = shape
     if text_layers < 1:
         raise SystemExit("the planted transcript needs at least one decoder layer")
@@ -277,7 +298,7 @@ def write_model(out, shape, segments, seed, text_ctx):
         raise SystemExit(f"a transcript of {len(chain)} tokens needs a state of at least that size")
 
     rng = random.Random(seed)
-    w = Writer(out, rng, weight_scale(state))
+    w = Writer(out, rng, weight_scale(state), sparse)
     audio_ctx = 1500
     w.header([N_VOCAB, audio_ctx, state, heads, audio_layers, text_ctx, state, heads, text_layers,
               N_MELS, FTYPE_F16], mel_filters(), vocab)
@@ -319,11 +340,14 @@ def main(argv):
                              "words distinct across segments; repeatable")
     parser.add_argument("--word-count", type=int, default=12,
                         help="without --segment: plant this many made-up words (default: 12)")
+    parser.add_argument("--sparse", action="store_true",
+                        help="leave every weight zero, as holes in a sparse file: a model that loads at once and "
+                             "takes no disk space, for tests that never transcribe with it")
     args = parser.parse_args(argv)
 
     segments = args.segments or default_segments(args.word_count)
     with open(args.output, "wb") as out:
-        write_model(out, SHAPES[args.shape], segments, args.seed, text_ctx=448)
+        write_model(out, SHAPES[args.shape], segments, args.seed, text_ctx=448, sparse=args.sparse)
 
 
 if __name__ == "__main__":

@@ -152,6 +152,8 @@ QCoro::Task<> Startup::DownloadFileAsync(QUrl url, QString destination) {
     // soon as one that stops sending does.
     client.SetTimeout(modelSource_->StallTimeout);
     client.SetStallTimeout(modelSource_->StallTimeout);
+    if (!modelSource_->CertificateAuthorities.isEmpty())
+        client.SetCertificateAuthorities(modelSource_->CertificateAuthorities);
     services::model::ModelDownloadRequest request{
         std::move(url), std::move(destination), MinimumWhisperModelBytes,
         [this](int percent) { return ShowProgressAsync(percent); },

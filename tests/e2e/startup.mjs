@@ -1,19 +1,26 @@
 // End-to-end tests of the start-up page and the Updates page in the real
 // application, against a loopback release service and model server.
-// Usage: node startup.mjs <quorvel-e2e-app-binary> <case>
+// Usage: node startup.mjs <quorvel-e2e-app-binary> <case> <model> <speech.wav>
+// (<model>: a generated model that transcribes <speech.wav>.)
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { createServer as createHttpsServer } from 'node:https';
+import { createServer } from 'node:http';
+import {
+  chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync,
+  truncateSync, writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { assertIconsDraw } from './lib/icons.mjs';
 import {
-  cacheFolder, launchQuorvel, modelFileName, modelMinimumBytes, sparseModel, startModelServer,
-  startReleaseService, workspaceShown,
+  cacheFolder, closer, launchQuorvel, listen, modelFileName, sparseModel, startModelServer, startReleaseService,
+  transcribeFile, workspaceShown, zerosFile,
 } from './lib/quorvel.mjs';
 
-const [binary, caseName] = process.argv.slice(2);
+// The web view reads a picked file only by a path without "..".
+const [binary, caseName, modelFixture, speechFixture] = process.argv.slice(2).map((arg, i) => (i === 1 ? arg : resolve(arg)));
 
 const status = 'div.startup-status';
 
@@ -43,14 +50,15 @@ const cases = {
   // A new user: the check says "up to date", the model is downloaded with a
   // visible percentage and the workspace opens.
   async 'first-launch'() {
-    await withServices(async ({ release, modelServer, launch }) => {
+    await withServices(async ({ scratch, release, modelServer, launch }) => {
       const releaseService = await release();
-      const models = await modelServer({ bytesPerSecond: 300_000_000 });
+      const served = sparseModel(scratch);
+      const models = await modelServer({ file: served, bytesPerSecond: 300_000_000 });
       const app = await launch({ release: releaseService, modelServer: models });
       await app.page.waitFor(`/^Downloading the speech model: \\d+% done$/.test(document.querySelector('${status}')?.textContent ?? '')`, 30000);
       await assertIconsDraw(app.page, 'start-up page', []);
       await workspaceShown(app.page, 120000);
-      assert.equal(statSync(modelPath(app)).size, modelMinimumBytes);
+      assert.equal(statSync(modelPath(app)).size, statSync(served).size);
       assert.equal((statSync(modelPath(app)).mode & 0o777), 0o644);
       assert.deepEqual(readdirSync(cacheFolder(app.folders)).filter((name) => name.startsWith(modelFileName)), [modelFileName],
         'no temporary file is left');
@@ -231,6 +239,141 @@ cases['cache-folder-read-only'] = async () => {
     defer(mountReadOnlyTmpfs(cache));
     return cache;
   }, 'Read-only file system');
+};
+
+// The start-up page's text once its start has stopped with a failure.
+async function failure(app, timeoutMs = 60000) {
+  await app.page.waitFor(`document.querySelector('${status}')?.textContent.startsWith('Quorvel could not start: ') &&
+    !document.querySelector('${status} .spinner')`, timeoutMs);
+  return app.page.text(status);
+}
+
+// Runs `body`, adding the application's output to its failure.
+async function withOutput(app, body) {
+  try {
+    await body();
+  } catch (error) {
+    error.message += `\n--- application output ---\n${app.output()}`;
+    throw error;
+  }
+}
+
+// A model whisper.cpp cannot load at the model path, long enough for the
+// size check: put away at the first start and replaced by one download,
+// with which the workspace transcribes.
+for (const [name, damaged] of [
+  ['cut-model', (scratch) => {
+    const cut = join(scratch, 'cut.bin');
+    copyFileSync(modelFixture, cut);
+    truncateSync(cut, 470_000_000);
+    return cut;
+  }],
+  ['zeros-model', (scratch) => zerosFile(scratch, statSync(modelFixture).size)],
+]) {
+  cases[name] = () => withServices(async ({ scratch, release, modelServer, launch }) => {
+    const models = await modelServer({ file: modelFixture, bytesPerSecond: 100_000_000 });
+    const placed = damaged(scratch);
+    const app = await launch({ release: await release(), modelServer: models, model: placed });
+    await withOutput(app, async () => {
+      await app.page.waitFor(`!!document.querySelector('p.startup-reason')?.textContent.startsWith('The speech model in place could not be loaded, so it is downloaded again.')`, 60000);
+      await workspaceShown(app.page, 180000);
+      assert.equal(models.requests.length, 1);
+      assert.equal(statSync(modelPath(app)).size, statSync(modelFixture).size);
+      assert.equal(statSync(`${modelPath(app)}.unusable`).size, statSync(placed).size, 'the damaged file is kept aside');
+      await transcribeFile(app.page, speechFixture, 180000);
+    });
+  });
+}
+
+// A server that sends 95 % of the model without a length and ends cleanly:
+// the bytes received show, and what arrived never takes the model's name.
+cases['unframed-95-percent'] = () => withServices(async ({ release, modelServer, launch }) => {
+  const models = await modelServer({ file: modelFixture, size: Math.floor(statSync(modelFixture).size * 0.95), chunked: true });
+  const app = await launch({ release: await release(), modelServer: models });
+  await withOutput(app, async () => {
+    await app.page.waitFor(`/^Downloading the speech model: [1-9]\\d* MB received$/.test(document.querySelector('${status}')?.textContent ?? '')`, 60000);
+    assert.equal(await failure(app, 180000), 'Quorvel could not start: The model server sent no length, and what ' +
+      'arrived is not a speech model that loads: the download may have broken off early.');
+    assert.deepEqual(readdirSync(cacheFolder(app.folders)).filter((name) => name.startsWith(modelFileName)), [],
+      'nothing takes the model\'s name, and nothing is left');
+  });
+});
+
+// Redirects the model download is not led by: each says why.
+async function unfollowedRedirect(startServer, expected) {
+  await withServices(async ({ scratch, defer, release, launch }) => {
+    const server = await startServer(scratch);
+    defer(server.close);
+    const app = await launch({ release: await release(), modelServer: server, env: server.env });
+    await withOutput(app, async () => {
+      assert.equal(await failure(app), `Quorvel could not start: The model server answered with a redirect (status 302) that is not followed: ${expected}`);
+      assert.equal(existsSync(modelPath(app)), false);
+    });
+  });
+}
+
+cases['redirect-loop'] = () => unfollowedRedirect(async () => {
+  const server = createServer((request, response) => {
+    response.writeHead(302, { Location: request.url, 'Content-Length': 0 });
+    response.end();
+  });
+  return { url: `${await listen(server)}${modelFileName}`, close: closer(server) };
+}, 'it comes after 50 redirects in a row, the most that are followed.');
+
+cases['redirect-to-http'] = () => unfollowedRedirect(async (scratch) => {
+  const key = join(scratch, 'key.pem');
+  const certificate = join(scratch, 'certificate.pem');
+  execFileSync('openssl', ['req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes',
+    '-days', '2', '-subj', '/CN=127.0.0.1', '-addext', 'subjectAltName=IP:127.0.0.1', '-keyout', key, '-out', certificate],
+  { stdio: 'pipe' });
+  const server = createHttpsServer({ key: readFileSync(key), cert: readFileSync(certificate) }, (request, response) => {
+    response.writeHead(302, { Location: `http://127.0.0.1:9/${modelFileName}`, 'Content-Length': 0 });
+    response.end();
+  });
+  const url = (await listen(server)).replace('http:', 'https:');
+  return { url: `${url}${modelFileName}`, close: closer(server), env: { QUORVEL_E2E_MODEL_CA: certificate } };
+}, `it leads from a secure https address to the insecure http://127.0.0.1:9/${modelFileName}.`);
+
+// Whether this machine lets the test mount; exits as skipped when it does not.
+function requireMounts() {
+  const probe = mkdtempSync(join(tmpdir(), 'quorvel-e2e-mount-'));
+  let refused;
+  try {
+    execFileSync('mount', ['--bind', probe, probe], { stdio: 'pipe' });
+    execFileSync('umount', [probe]);
+  } catch (error) {
+    refused = error.stderr?.toString().trim() || error.message;
+  } finally {
+    rmSync(probe, { recursive: true, force: true });
+  }
+  if (refused) {
+    console.log(`skipped: no mount here (${refused})`);
+    process.exit(skipped);
+  }
+}
+
+// The application cache folder on a read-only disk, holding a complete model
+// of mode 0644: the workspace opens and transcribes with it (imports and
+// conversions go to the platform cache folder above it).
+cases['read-only-cache'] = async () => {
+  requireMounts();
+  await withServices(async ({ defer, release, launch }) => {
+    const app = await launch({
+      release: await release(),
+      model: modelFixture,
+      prepare: (folders) => {
+        const folder = cacheFolder(folders);
+        chmodSync(join(folder, modelFileName), 0o644);
+        execFileSync('mount', ['--bind', folder, folder]);
+        defer(async () => execFileSync('umount', ['-l', folder]));
+        execFileSync('mount', ['-o', 'remount,ro,bind', folder]);
+      },
+    });
+    await withOutput(app, async () => {
+      await workspaceShown(app.page, 120000);
+      await transcribeFile(app.page, speechFixture, 180000);
+    });
+  });
 };
 
 const run = cases[caseName];

@@ -3,6 +3,7 @@
 #include "support/event_loop.h"
 #include "support/http_server.h"
 #include "support/task_error.h"
+#include "support/tls_server.h"
 #include "update/http_errors.h"
 
 #include <gmock/gmock.h>
@@ -51,6 +52,17 @@ TEST(DownloadProgressTest, ShowsEachWholePercentageOnceFromTheFirstChunk) {
         }
         EXPECT_EQ(shown, c.shown);
     }
+}
+
+// Without a length, whole megabytes received instead, each once.
+TEST(DownloadProgressTest, WithoutALengthShowsTheWholeMegabytesReceived) {
+    DownloadProgress progress;
+    std::vector<qint64> shown;
+    for (const qint64 received : {131'072LL, 900'000LL, 1'000'000LL, 1'500'000LL, 2'999'999LL, 3'000'001LL})
+        if (const auto bytes = progress.AdvanceReceived(received, std::nullopt)) shown.push_back(*bytes);
+    EXPECT_EQ(shown, (std::vector<qint64>{0, 1'000'000, 2'000'000, 3'000'000}));
+    EXPECT_EQ(DownloadProgress().AdvanceReceived(5'000'000, 10'000'000), std::nullopt) << "a length shows percentages";
+    EXPECT_EQ(DownloadProgress().AdvanceReceived(5'000'000, 0), 5'000'000) << "a length of 0 is none";
 }
 
 TEST(CheckDownloadedLengthTest, LengthFirstThenTheMinimum) {
@@ -218,6 +230,36 @@ TEST_F(ModelDownloadTest, FailuresLeaveTheOldFileAndNoTemporaryFile) {
         EXPECT_THAT(OwnTemporaries(), IsEmpty());
         ExpectAnotherUntouched();
     }
+}
+
+// A redirect the client does not follow is not a plain failure status: the
+// message says why it was not followed.
+TEST_F(ModelDownloadTest, AnUnfollowedRedirectSaysWhy) {
+    const std::string prefix = "The model server answered with a redirect (status 302) that is not followed: ";
+    {
+        SCOPED_TRACE("Loop");
+        for (int i = 0; i < 51; ++i) server_.Enqueue(HttpAnswer::Status(302, {{"Location", "/model.bin"}}));
+        EXPECT_EQ(test::ErrorOf<update::HttpRequestError>(Download()),
+                  prefix + "it comes after 50 redirects in a row, the most that are followed.");
+        EXPECT_EQ(server_.Requests().size(), 51);
+    }
+    {
+        SCOPED_TRACE("NoAddress");
+        server_.Enqueue(HttpAnswer::Status(302));
+        EXPECT_EQ(test::ErrorOf<update::HttpRequestError>(Download()), prefix + "it names no single new address.");
+    }
+    {
+        SCOPED_TRACE("HttpsToHttp");
+        test::TlsServer tls;
+        client_.SetCertificateAuthorities(tls.CertificateFile());
+        ModelDownloadRequest request{tls.BaseUrl().resolved(QUrl(QStringLiteral("downgrade"))), Destination(), Minimum};
+        EXPECT_THAT(test::ErrorOf<update::HttpRequestError>(DownloadModelAsync(client_, request, {})),
+                    ::testing::MatchesRegex("The model server answered with a redirect \\(status 302\\) that is "
+                                            "not followed: it leads from a secure https address to the insecure "
+                                            "http://127\\.0\\.0\\.1:[0-9]+/\\."));
+    }
+    EXPECT_THAT(TemporaryDownloads(Destination()), IsEmpty());
+    EXPECT_FALSE(QFileInfo::exists(Destination()));
 }
 
 TEST_F(ModelDownloadTest, NoBytesForTheStallTimeFails) {

@@ -28,8 +28,11 @@ void UseLoopbackServices(platform::ServiceCollection& services) {
         services.AddSingleton<update::ReleaseManagerOptions>(options);
     }
     if (const auto model = qEnvironmentVariable("QUORVEL_E2E_MODEL_URL"); !model.isEmpty()) {
+        // A model server of the test's own may serve https with its own authority.
+        services::model::ModelSource source{QUrl(model)};
+        source.CertificateAuthorities = qEnvironmentVariable("QUORVEL_E2E_MODEL_CA");
         services.AddSingleton<services::model::ModelSource>(
-            std::make_shared<services::model::ModelSource>(services::model::ModelSource{QUrl(model)}));
+            std::make_shared<services::model::ModelSource>(std::move(source)));
     }
 }
 

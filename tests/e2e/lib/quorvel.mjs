@@ -6,10 +6,12 @@
 //   ... app.page is on the workspace ...
 //   await app.close();
 import assert from 'node:assert/strict';
-import { closeSync, copyFileSync, linkSync, mkdirSync, openSync, statSync, truncateSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { closeSync, copyFileSync, existsSync, linkSync, mkdirSync, openSync, statSync, truncateSync } from 'node:fs';
 import { open } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { launch } from './cdp.mjs';
 
@@ -23,14 +25,14 @@ export function cacheFolder(folders) {
   return join(folders.XDG_CACHE_HOME, 'Quorvel', 'Quorvel');
 }
 
-function listen(server) {
+export function listen(server) {
   return new Promise((resolve, reject) => {
     server.once('error', reject);
     server.listen(0, '127.0.0.1', () => resolve(`http://127.0.0.1:${server.address().port}/`));
   });
 }
 
-function closer(server) {
+export function closer(server) {
   return () => new Promise((resolve) => {
     server.closeAllConnections?.();
     server.close(() => resolve());
@@ -109,10 +111,21 @@ export async function startModelServer({ size, file, bytesPerSecond, chunked = f
   return { url: `${url}models/${modelFileName}`, requests, transfers, close: closer(server) };
 }
 
-// A file of `size` zero bytes that takes no disk space: a model file that
-// passes the start-up check (whisper.cpp cannot load it).
-export function sparseModel(folder, size = modelMinimumBytes) {
-  const path = join(folder, `sparse-${size}.bin`);
+const generator = fileURLToPath(new URL('../../../tools/generate_whisper_model.py', import.meta.url));
+
+// A model whisper.cpp loads, of the bulky shape (above the start-up minimum),
+// with every weight zero: a sparse file that takes no disk space, for cases
+// that never transcribe with it.
+export function sparseModel(folder) {
+  const path = join(folder, 'sparse-model.bin');
+  if (!existsSync(path)) execFileSync('python3', [generator, path, '--shape', 'bulky', '--sparse']);
+  return path;
+}
+
+// A file of `size` zero bytes that takes no disk space: long enough for the
+// start-up check, but nothing whisper.cpp loads.
+export function zerosFile(folder, size) {
+  const path = join(folder, `zeros-${size}.bin`);
   closeSync(openSync(path, 'w'));
   truncateSync(path, size);
   return path;
@@ -133,9 +146,9 @@ export function placeModel(folders, file) {
 // Launches the e2e application pointed at `release` (an "up to date"
 // service of its own when not given, closed with the application) and
 // `modelServer`, with `model` placed in the cache first when given, and
-// `args` for the binary. The result is cdp.mjs's application object plus
-// `folders`.
-export async function launchQuorvel(binary, { release, modelServer, model, env = {}, args = [] } = {}) {
+// `args` for the binary, and `prepare(folders)` run last before the start.
+// The result is cdp.mjs's application object plus `folders`.
+export async function launchQuorvel(binary, { release, modelServer, model, env = {}, args = [], prepare } = {}) {
   const ownRelease = release ? null : await startReleaseService();
   release ??= ownRelease;
   let folders;
@@ -152,6 +165,7 @@ export async function launchQuorvel(binary, { release, modelServer, model, env =
       prepare: (f) => {
         folders = f;
         if (model) placeModel(f, model);
+        prepare?.(f);
       },
     });
   } catch (error) {
