@@ -9,10 +9,10 @@
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { createReadStream, existsSync, readdirSync, rmSync, statSync } from 'node:fs';
-import { join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { isolatedHome, launch } from './lib/cdp.mjs';
-import { modelFileName, startModelServer, startReleaseService, transcribeFile } from './lib/quorvel.mjs';
+import { modelFileName, startModelServer, startReleaseService, transcribeFile, workspaceShown } from './lib/quorvel.mjs';
 
 // The web view reads a picked file only by a path without "..".
 const [binary, modelPath, speechPath, caseName] = process.argv.slice(2).map((arg, i) => (i < 3 ? resolve(arg) : arg));
@@ -139,7 +139,61 @@ async function run({ pace = {}, quit }) {
   }
 }
 
-const chosen = cases[caseName];
-if (!chosen) throw new Error(`unknown case ${caseName}`);
-await run(chosen);
+// The downloading instance is stopped (SIGSTOP, as Ctrl+Z does) with its
+// lock held: the waiting one shows the other's progress, says within 35 s
+// that its download has stalled and how to go on, and never takes over the
+// lock while it is held; once the stopped instance is ended, it downloads
+// the model itself and opens the workspace.
+async function stoppedDownloader() {
+  const { home, folders } = isolatedHome();
+  const release = await startReleaseService();
+  // Slow for the first, so that it is stopped in the middle; the second's
+  // own download at full pace.
+  const models = await startModelServer({
+    file: modelPath, bytesPerSecond: rate / 4, pace: (url) => (instanceOf(url) === 2 ? { bytesPerSecond: rate } : {}),
+  });
+  const env = { ...folders, QUORVEL_E2E_RELEASE_URL: release.url };
+  const started = [];
+  try {
+    started.push(await launch(binary, { env: { ...env, QUORVEL_E2E_MODEL_URL: `${models.url}?instance=1` } }));
+    while (!(models.transfers[0]?.sent > 0)) await sleep(50);
+    started.push(await launch(binary, { env: { ...env, QUORVEL_E2E_MODEL_URL: `${models.url}?instance=2` } }));
+    const [first, second] = started;
+    const waitingProgress = /^Another Quorvel window is downloading the speech model: [1-9]\d* MB received$/;
+    await second.page.waitFor(`${waitingProgress}.test(document.querySelector('${status}')?.textContent ?? '')`, 60000);
+    first.child.kill('SIGSTOP');
+    const stoppedAt = Date.now();
+    await second.page.waitFor(`document.querySelector('${status}')?.textContent.startsWith("The other Quorvel window's download of the speech model has stalled")`, 35000);
+    assert.ok(Date.now() - stoppedAt <= 35000, 'the stall is told within 35 s');
+    assert.match(await second.page.text(status), /close it or end its process; this window then downloads the model itself/);
+    await sleep(2000);
+    assert.equal(models.transfers.filter((t) => instanceOf(t.url) === 2).length, 0, 'no download while the lock is held');
+    first.child.kill('SIGKILL');
+    await workspaceShown(second.page, 180000);
+    const model = join(folders.XDG_CACHE_HOME, 'Quorvel', 'Quorvel', modelFileName);
+    assert.equal(await sha256(model), await sha256(modelPath), 'the model is the served file');
+    assert.deepEqual(readdirSync(dirname(model)).filter((name) => name.startsWith(modelFileName) && name !== modelFileName), [],
+      'nothing of either download is left');
+  } catch (error) {
+    error.message += `\nmodel server: ${JSON.stringify(models.transfers)}`;
+    error.message += started.map((app, i) => `\n--- output of instance ${i + 1} ---\n${app?.output()}`).join('');
+    throw error;
+  } finally {
+    for (const app of started) {
+      app.child.kill('SIGCONT');
+      await app.close();
+    }
+    await models.close();
+    await release.close();
+    rmSync(home, { recursive: true, force: true });
+  }
+}
+
+if (caseName === 'downloader-stopped') {
+  await stoppedDownloader();
+} else {
+  const chosen = cases[caseName];
+  if (!chosen) throw new Error(`unknown case ${caseName}`);
+  await run(chosen);
+}
 console.log(`${caseName}: passed`);
