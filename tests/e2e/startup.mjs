@@ -34,7 +34,8 @@ async function withServices(body) {
     defer(close) { closers.push(close); },
     async release(options) { const s = await startReleaseService(options); closers.push(s.close); return s; },
     async modelServer(options) { const s = await startModelServer(options); closers.push(s.close); return s; },
-    async launch(options) { const app = await launchQuorvel(binary, options); closers.push(app.close); return app; },
+    // `program` runs instead of the binary, which it is given among `options.args`.
+    async launch(options, program = binary) { const app = await launchQuorvel(program, options); closers.push(app.close); return app; },
   };
   try {
     await body(services);
@@ -370,6 +371,44 @@ cases['read-only-cache'] = async () => {
       },
     });
     await withOutput(app, async () => {
+      await workspaceShown(app.page, 120000);
+      await transcribeFile(app.page, speechFixture, 180000);
+    });
+  });
+};
+
+// An ordinary user whose cache holds a complete model of mode 0644 that
+// belongs to root, as after one `sudo -E quorvel`: the workspace opens and
+// transcribes with it. Skipped where no such user can be made.
+const ordinaryUser = 'quorvel-e2e';
+
+function requireOrdinaryUser() {
+  try {
+    execFileSync('id', [ordinaryUser], { stdio: 'pipe' });
+  } catch {
+    try {
+      execFileSync('useradd', ['--no-create-home', '--shell', '/usr/sbin/nologin', ordinaryUser], { stdio: 'pipe' });
+    } catch (error) {
+      console.log(`skipped: no ordinary user here (${error.stderr?.toString().trim() || error.message})`);
+      process.exit(skipped);
+    }
+  }
+}
+
+cases['model-of-another-user'] = async () => {
+  requireOrdinaryUser();
+  await withServices(async ({ launch }) => {
+    const app = await launch({
+      // Every file the application makes is the user's; the model stays root's.
+      args: ['--reuid', ordinaryUser, '--regid', ordinaryUser, '--clear-groups', '--', binary],
+      model: modelFixture,
+      prepare: (folders) => {
+        chmodSync(join(cacheFolder(folders), modelFileName), 0o644);
+        execFileSync('find', [folders.HOME, '!', '-name', modelFileName, '-exec', 'chown', `${ordinaryUser}:`, '{}', '+']);
+      },
+    }, '/usr/bin/setpriv');
+    await withOutput(app, async () => {
+      assert.equal(statSync(modelPath(app)).uid, 0, 'the model is root\'s');
       await workspaceShown(app.page, 120000);
       await transcribeFile(app.page, speechFixture, 180000);
     });
