@@ -97,6 +97,7 @@ QCoro::Task<std::unique_ptr<ModelDownloadLock>> AcquireModelDownloadLockAsync(
         if (size != lastSize) sinceGrowth.restart();
         lastSize = size;
         const OthersDownload seen{size, sinceGrowth.elapsed() >= stallTime.count()};
+        if (!shown) qCInfo(StartupLog) << "Another instance is downloading the speech model; this one waits for it.";
         if (seen != shown) {
             if (seen.Stalled && !(shown && shown->Stalled))
                 qCWarning(StartupLog).noquote() << "The download that this instance waits for has not grown for"

@@ -126,7 +126,6 @@ void Startup::ShowWaiting(const services::model::OthersDownload& others) {
                       S(StartupReceivedTextAfter);
     else
         statusText_ = S(StartupWaitingText);
-    qCInfo(StartupLog).noquote() << "Waiting for another instance's download of the speech model:" << statusText_;
     StateHasChanged();
 }
 
