@@ -181,26 +181,6 @@ TEST_F(StartupTest, WhileAnotherInstanceDownloadsThisOneWaitsAndThenUsesItsModel
     EXPECT_EQ(ModeOf(folders_.ModelPath()), 0644u);
 }
 
-// The other instance is stopped with its lock held: its file stops growing,
-// and after the stall time the page says so and how to go on, still waiting.
-TEST_F(StartupTest, AWaitForADownloadThatStopsGrowingSaysItHasStalled) {
-    page_.Registrations().AddSingleton<ModelSource>(std::make_shared<ModelSource>(
-        ModelSource{server_.BaseUrl().resolved(QUrl(QStringLiteral("model"))), 1500ms}));
-    auto other = DownloadingElsewhere();
-    Show();
-    ui_.SettleUntil([this] { return Waiting(); });
-    EXPECT_EQ(Status(), S(StartupWaitingProgressTextBefore) + QStringLiteral("0 MB received"));
-    ASSERT_TRUE(QFile::resize(OthersPartial(), 3'500'000));
-    ui_.SettleUntil([this] { return Status().endsWith(QStringLiteral(": 3 MB received")); });
-    ui_.SettleUntil([this] { return Status() == S(StartupWaitStalledText); }, 10s);
-    EXPECT_TRUE(Spinning());
-    SettleFor(2 * services::model::ModelDownloadLockPoll);
-    EXPECT_EQ(Status(), S(StartupWaitStalledText));
-    EXPECT_TRUE(QFileInfo::exists(OthersPartial()));
-    EXPECT_TRUE(server_.Requests().isEmpty());
-    EXPECT_TRUE(history_.empty());
-}
-
 // The instance waited for ended without a model: this one removes what it
 // left and downloads.
 TEST_F(StartupTest, WhenTheOtherInstanceEndsWithoutAModelThisOneDownloads) {
@@ -230,6 +210,29 @@ TEST_F(StartupTest, ALinkedModelIsUsedButItsTargetKeepsItsMode) {
     ShowAndWaitUntilDone();
     EXPECT_EQ(ModeOf(target), 0600u);
     EXPECT_THAT(history_, ElementsAre(QStringLiteral("workspace")));
+}
+
+// The other instance is stopped with its lock held: its file stops growing,
+// and after the stall time the page says so and how to go on, still waiting
+// until the window is closed.
+TEST_F(LeftStartupTest, AWaitForADownloadThatStopsGrowingSaysItHasStalled) {
+    page_.Registrations().AddSingleton<ModelSource>(std::make_shared<ModelSource>(
+        ModelSource{server_.BaseUrl().resolved(QUrl(QStringLiteral("model"))), 1500ms}));
+    auto other = DownloadingElsewhere();
+    auto page = ShowWithOwnNavigation();
+    ui_.SettleUntil([this] { return Waiting(); });
+    EXPECT_EQ(Status(), S(StartupWaitingProgressTextBefore) + QStringLiteral("0 MB received"));
+    ASSERT_TRUE(QFile::resize(OthersPartial(), 3'500'000));
+    ui_.SettleUntil([this] { return Status().endsWith(QStringLiteral(": 3 MB received")); });
+    ui_.SettleUntil([this] { return Status() == S(StartupWaitStalledText); }, 10s);
+    EXPECT_TRUE(Spinning());
+    SettleFor(2 * services::model::ModelDownloadLockPoll);
+    EXPECT_EQ(Status(), S(StartupWaitStalledText));
+    EXPECT_TRUE(QFileInfo::exists(OthersPartial()));
+    EXPECT_TRUE(server_.Requests().isEmpty());
+    // The window closes while it waits.
+    Leave(page);
+    SettleFor(2 * services::model::ModelDownloadLockPoll);
 }
 
 TEST_F(LeftStartupTest, APageLeftWhileItWaitsLeavesTheOtherDownloadAlone) {
