@@ -20,14 +20,14 @@
 // dispositions stay as they were. A setting of the user's own wins:
 // GOMP_SPINCOUNT, or OMP_WAIT_POLICY, which chooses a spin count of its own.
 // This object is linked into each program that links the speech service.
+#include "core/openmp_wait.h"
+
 #include <unistd.h>
 
 #include <string_view>
 #include <vector>
 
 namespace {
-
-constexpr char SpinCountSetting[] = "GOMP_SPINCOUNT=10000";
 
 bool ChoosesOpenMpWait(std::string_view entry) {
     return entry.starts_with("GOMP_SPINCOUNT=") || entry.starts_with("OMP_WAIT_POLICY=");
@@ -39,7 +39,7 @@ void StartWithOpenMpWait(int, char** argv, char** envp) {
         if (ChoosesOpenMpWait(*entry)) return;
         environment.push_back(*entry);
     }
-    environment.push_back(const_cast<char*>(SpinCountSetting));
+    environment.push_back(const_cast<char*>(quorvel::OpenMpSpinCountSetting));
     environment.push_back(nullptr);
     execve("/proc/self/exe", argv, environment.data());
     // Without /proc the program goes on with OpenMP's own wait.

@@ -19,6 +19,7 @@
 #include "bench/support/child_process.h"
 #include "bench/support/paired_runs.h"
 #include "bench/support/whisper_cli.h"
+#include "core/openmp_wait.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -36,6 +37,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvel::bench {
@@ -49,8 +51,7 @@ constexpr char LibgompDefaultSpinCount[] = "GOMP_SPINCOUNT=300000";
 [[noreturn]] void Spin() {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() == 1) std::_Exit(0);
-    for (volatile unsigned long turns = 0;; turns = turns + 1) {
-    }
+    for (;;) __asm__ volatile("");
 }
 
 // Processes that keep cores busy while they live.
@@ -82,15 +83,17 @@ private:
     std::vector<pid_t> pids_;
 };
 
-// The environment this process was started with: the service's own object
-// has set the spin count in `environ` since, and no side may inherit that.
-std::vector<std::string> StartingEnvironment() {
-    std::ifstream file("/proc/self/environ", std::ios::binary);
+// The environment the user started the benchmark with. Being a program of
+// the speech service, it started itself again with the service's spin count
+// added; no side may inherit that.
+std::vector<std::string> UsersEnvironment() {
     std::vector<std::string> entries;
-    for (std::string entry; std::getline(file, entry, '\0');) {
-        if (entry.starts_with("GOMP_SPINCOUNT=") || entry.starts_with("OMP_WAIT_POLICY="))
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view text = *entry;
+        if (text == OpenMpSpinCountSetting) continue;
+        if (text.starts_with("GOMP_SPINCOUNT=") || text.starts_with("OMP_WAIT_POLICY="))
             throw std::invalid_argument("unset GOMP_SPINCOUNT and OMP_WAIT_POLICY: the benchmark sets the waits");
-        entries.push_back(entry);
+        entries.emplace_back(text);
     }
     return entries;
 }
@@ -158,7 +161,7 @@ std::vector<double> Ratios(const std::vector<double>& ours, const std::vector<do
 }
 
 int Measure(const std::string& self, int runs, const std::vector<int>& busyCounts) {
-    const auto environment = StartingEnvironment();
+    const auto environment = UsersEnvironment();
     char folder[] = "/tmp/quorvel-busy-bench-XXXXXX";
     if (!mkdtemp(folder)) throw std::runtime_error(std::string("cannot make a work folder: ") + std::strerror(errno));
 
