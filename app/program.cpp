@@ -164,6 +164,7 @@ int Program::Run(int argc, char** argv, const std::function<void(QMainWindow&)>&
     const auto ledger = host.Services().GetRequiredService<CacheFileLedger>();
     Report(ledger->CleanUpEndedProcesses());
     auto window = OpenWindow(delegate, host);
+    // Only now: Chromium puts the default signal handlers back while its web view starts.
     ApplicationEnd end(ledger);
     if (onWindowShown) onWindowShown(*window);
     return end.Run(std::move(window));
