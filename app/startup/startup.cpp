@@ -25,7 +25,8 @@ Startup::Startup(const platform::PageServices& page)
       updateService_(page.Services.GetRequiredService<update::IUpdateService>()),
       launcher_(page.Services.GetRequiredService<platform::Launcher>()),
       fileSystem_(page.Services.GetRequiredService<platform::FileSystem>()),
-      modelSource_(page.Services.GetRequiredService<services::model::ModelSource>()) {}
+      modelSource_(page.Services.GetRequiredService<services::model::ModelSource>()),
+      ledger_(page.Services.GetService<CacheFileLedger>()) {}
 
 std::optional<std::type_index> Startup::LayoutType() const { return typeid(layout::StartupLayout); }
 

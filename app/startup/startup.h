@@ -9,6 +9,7 @@
 // touches neither navigation nor services afterwards.
 #include "app/startup/model_source.h"
 #include "app/startup/release_view.h"
+#include "core/cache_file_ledger.h"
 #include "platform/device/file_system.h"
 #include "platform/device/launcher.h"
 #include "platform/ui/component.h"
@@ -83,6 +84,8 @@ private:
     std::shared_ptr<platform::Launcher> launcher_;
     std::shared_ptr<const platform::FileSystem> fileSystem_;
     std::shared_ptr<const services::model::ModelSource> modelSource_;
+    // Where the model download records its temporary file, when there is one.
+    std::shared_ptr<CacheFileLedger> ledger_;
 
     QString statusText_ = QString::fromUtf8(StartupInitialStatusText);
     std::shared_ptr<const update::UpdateCheckResult> updateResult_;

@@ -107,6 +107,7 @@ QCoro::Task<> Startup::DownloadFileAsync(QUrl url, QString destination) {
     client.SetStallTimeout(modelSource_->StallTimeout);
     services::model::ModelDownloadRequest request{std::move(url), std::move(destination), MinimumWhisperModelBytes,
                                                     [this](int percent) { return ShowProgressAsync(percent); }};
+    request.Ledger = ledger_;
     co_await services::model::DownloadModelAsync(client, std::move(request), leaving_.get_token());
 }
 
