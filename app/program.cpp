@@ -3,13 +3,12 @@
 #include "app/app.h"
 #include "app/app_icon.h"
 #include "app/app_delegate.h"
+#include "app/application_end.h"
 #include "app/components/workspace_log.h"
 #include "app/dark_look.h"
 #include "app/main_page.h"
 #include "app/menu_bar_view.h"
 #include "app/standard_menu_bar.h"
-#include "app/termination_fallback.h"
-#include "app/termination_signals.h"
 #include "core/application_files.h"
 #include "core/cache_file_ledger.h"
 #include "platform/ui/software_scene_graph.h"
@@ -18,7 +17,6 @@
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QMenuBar>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <unistd.h>
@@ -30,14 +28,6 @@ namespace quorvel {
 namespace {
 
 using components::pages::WorkspaceLog;
-
-// How long a normal end waits for work that was told to stop (a copy, a
-// conversion, a transcription) before it deletes the files that work made.
-constexpr int StopWaitMs = 10'000;
-
-// How long a termination signal waits for the main thread to get to the
-// normal end before the process ends without it.
-constexpr std::chrono::seconds TerminationFallbackBound{5};
 
 void Report(const CacheFileLedger::LeftBehind& left) {
     for (const auto& path : left.Deleted) qCInfo(WorkspaceLog).noquote() << "Deleted" << path << "left by an earlier run.";
@@ -89,28 +79,12 @@ void ShowOnceDrawn(QMainWindow& window) {
     wait->start(FirstFrameWait);
 }
 
-}  // namespace
-
-int Program::Main(int argc, char** argv) { return Run(argc, argv, {}); }
-
-void Program::Exit(int exitCode) {
-    std::fflush(nullptr);
-    std::quick_exit(exitCode);
-}
-
-int Program::Run(int argc, char** argv, const std::function<void(QMainWindow&)>& onWindowShown,
-                 const ServiceOverrides& overrides) {
-    qCDebug(WindowLog) << "The process runs.";
+// Settings of the libraries, made before they load: they read them once.
+void PrepareEnvironment() {
     // Chromium refuses to start as root with its sandbox; the web view only
     // ever shows the packaged page, and every other request is blocked.
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    // Qt WebEngine describes its graphics context at every start, and Chromium
-    // logs its own passing trouble (a GPU context it retries); neither means
-    // anything to the user. QT_LOGGING_RULES and a --log-level of one's own in
-    // QTWEBENGINE_CHROMIUM_FLAGS bring them back.
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
-    AddChromiumFlag("--log-level", "=3");
     // Unsandboxed, Chromium's zygotes only fork renderers, and its start
     // waits for both to load Qt WebEngine (about a tenth of a second). With
     // the sandbox on, renderers start sandboxed from them, so they stay.
@@ -125,16 +99,61 @@ int Program::Run(int argc, char** argv, const std::function<void(QMainWindow&)>&
         qunsetenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY");
     else if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
         qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
-    platform::WebViewHost::RegisterScheme();
-    platform::SoftwareSceneGraph sceneGraph(argc, argv);
-    QApplication application(argc, argv);
-    qCDebug(WindowLog) << "The application object is made.";
+}
+
+// Qt WebEngine describes its graphics context at every start, and Chromium
+// logs its own passing trouble (a GPU context it retries); neither means
+// anything to the user. QT_LOGGING_RULES and a --log-level of one's own in
+// QTWEBENGINE_CHROMIUM_FLAGS bring them back.
+void FilterLibraryLogs() {
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+    AddChromiumFlag("--log-level", "=3");
+}
+
+// What the desktop shows of the application: its name, version and icon,
+// and its look.
+void DescribeApplication() {
     QApplication::setApplicationName(QString::fromUtf8(AppFolderName));
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
     // The installed desktop entry (app/desktop) names the same icon.
     QApplication::setWindowIcon(ApplicationIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("quorvel"));
     ApplyDarkLook();
+}
+
+// The window with its web view and menu bar, shown once its page has drawn.
+std::unique_ptr<QMainWindow> OpenWindow(const AppDelegate& delegate, const ApplicationHost& host) {
+    App app;
+    auto window = app.CreateWindow(host.Services());
+    qCDebug(WindowLog) << "The web view is made; its page loads.";
+    auto* shown = window.get();
+    MenuBuilder menu(MenuSystem::Main,
+                     StandardMenuBar(QString::fromUtf8(AppFolderName), [shown] { shown->close(); }));
+    delegate.BuildMenu(menu);
+    ShowMenuBar(menu.Menus(), *window->menuBar());
+    ShowOnceDrawn(*window);
+    return window;
+}
+
+}  // namespace
+
+int Program::Main(int argc, char** argv) { return Run(argc, argv, {}); }
+
+void Program::Exit(int exitCode) {
+    std::fflush(nullptr);
+    std::quick_exit(exitCode);
+}
+
+int Program::Run(int argc, char** argv, const std::function<void(QMainWindow&)>& onWindowShown,
+                 const ServiceOverrides& overrides) {
+    qCDebug(WindowLog) << "The process runs.";
+    PrepareEnvironment();
+    FilterLibraryLogs();
+    platform::WebViewHost::RegisterScheme();
+    platform::SoftwareSceneGraph sceneGraph(argc, argv);
+    QApplication application(argc, argv);
+    qCDebug(WindowLog) << "The application object is made.";
+    DescribeApplication();
     sceneGraph.Choose();
 
     AppDelegate delegate;
@@ -144,28 +163,11 @@ int Program::Run(int argc, char** argv, const std::function<void(QMainWindow&)>&
     // ended processes left is cleaned before anything new is made.
     const auto ledger = host.Services().GetRequiredService<CacheFileLedger>();
     Report(ledger->CleanUpEndedProcesses());
-    App app;
-    auto window = app.CreateWindow(host.Services());
-    qCDebug(WindowLog) << "The web view is made; its page loads.";
-
-    MenuBuilder menu(MenuSystem::Main,
-                     StandardMenuBar(QString::fromUtf8(AppFolderName), [&window] { window->close(); }));
-    delegate.BuildMenu(menu);
-    ShowMenuBar(menu.Menus(), *window->menuBar());
-
-    ShowOnceDrawn(*window);
-    // After the web view is up: Chromium puts the default handlers back while it starts.
-    const TerminationSignals termination;
-    TerminationFallback fallback(TerminationFallbackBound, [ledger] { ledger->DeleteTransientFiles(); });
+    auto window = OpenWindow(delegate, host);
+    // Only now: Chromium puts the default signal handlers back while its web view starts.
+    ApplicationEnd end(ledger);
     if (onWindowShown) onWindowShown(*window);
-    const int exitCode = QApplication::exec();
-    fallback.Disarm();
-    // The page tree goes with the window (MainPage disposes it), before the
-    // services; its disposal stops what still runs.
-    window.reset();
-    QThreadPool::globalInstance()->waitForDone(StopWaitMs);
-    ledger->DeleteTransientFiles();
-    return exitCode;
+    return end.Run(std::move(window));
 }
 
 }  // namespace quorvel

@@ -1,21 +1,20 @@
 #include "app/termination_fallback.h"
 
-#include <atomic>
+#include "base/error_text.h"
+
+#include <QLoggingCategory>
+
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 
-#include <semaphore.h>
 #include <unistd.h>
 
 namespace quorvel {
 namespace {
 
-// For the signal handler, which reaches nothing else; posting a semaphore is
-// async-signal-safe.
-sem_t signalled;
-std::atomic<int> lastSignal{0};
+Q_LOGGING_CATEGORY(TerminationLog, "quorvel.termination", QtInfoMsg)
 
 // How long the clean-up may take before the process ends without it.
 constexpr auto CleanUpBound = std::chrono::seconds(2);
@@ -28,52 +27,49 @@ void Say(const char* text) {
 
 TerminationFallback::TerminationFallback(std::chrono::milliseconds bound, std::function<void()> cleanUp)
     : bound_(bound), cleanUp_(std::move(cleanUp)) {
-    ::sem_init(&signalled, 0, 0);
+    ::sem_init(&signalled_, 0, 0);
     watcher_ = std::thread([this] { Watch(); });
 }
 
 TerminationFallback::~TerminationFallback() {
     {
         const std::lock_guard lock(mutex_);
-        stopping_ = true;
-        armed_ = false;
+        ending_ = true;
     }
-    disarmed_.notify_all();
-    ::sem_post(&signalled);
+    ended_.notify_all();
+    ::sem_post(&signalled_);
     watcher_.join();
-    ::sem_destroy(&signalled);
+    ::sem_destroy(&signalled_);
 }
 
 void TerminationFallback::Notify(int signal) {
-    lastSignal.store(signal);
-    ::sem_post(&signalled);
-}
-
-void TerminationFallback::Disarm() {
-    {
-        const std::lock_guard lock(mutex_);
-        armed_ = false;
-    }
-    disarmed_.notify_all();
+    signal_.store(signal);
+    ::sem_post(&signalled_);
 }
 
 void TerminationFallback::Watch() {
-    while (::sem_wait(&signalled) != 0 && errno == EINTR) {
+    while (::sem_wait(&signalled_) != 0 && errno == EINTR) {
     }
     std::unique_lock lock(mutex_);
-    if (stopping_ || disarmed_.wait_for(lock, bound_, [this] { return !armed_; })) return;
+    if (ended_.wait_for(lock, bound_, [this] { return ending_; })) return;
     lock.unlock();
-    Say("The main thread did not end within its bound after the termination signal; ending the process.\n");
+    Say("The process did not end within its bound after the termination signal; ending it.\n");
     // Detached: a clean-up that hangs too must not keep the process.
     auto done = std::make_shared<std::atomic<bool>>(false);
     std::thread([cleanUp = cleanUp_, done] {
-        cleanUp();
+        try {
+            cleanUp();
+        } catch (...) {
+            qCWarning(TerminationLog).noquote()
+                << "The clean-up after the termination signal failed:" << DescribeError(std::current_exception());
+        }
         done->store(true);
     }).detach();
     const auto deadline = std::chrono::steady_clock::now() + CleanUpBound;
     while (!done->load() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ::_exit(128 + lastSignal.load());
+    if (!done->load()) Say("The clean-up did not end within its bound; the process ends without it.\n");
+    ::_exit(128 + signal_.load());
 }
 
 }  // namespace quorvel

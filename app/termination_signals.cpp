@@ -15,23 +15,26 @@
 namespace quorvel {
 namespace {
 
-// The pipe's write end, for the handler: a signal handler reaches nothing else.
+// The pipe's write end and the fallback, for the handler: a signal handler
+// reaches nothing else.
 std::atomic<int> signalPipe{-1};
+std::atomic<TerminationFallback*> notifiedFallback{nullptr};
 
 void OnSignal(int signal) {
     const int savedErrno = errno;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(signalPipe.load(), &byte, 1);
-    TerminationFallback::Notify(signal);
+    if (auto* fallback = notifiedFallback.load()) fallback->Notify(signal);
     errno = savedErrno;
 }
 
 }  // namespace
 
-TerminationSignals::TerminationSignals() {
+TerminationSignals::TerminationSignals(TerminationFallback& fallback) {
     if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0)
         throw std::system_error(errno, std::generic_category(), "Cannot make the pipe for termination signals");
     signalPipe = pipe_[1];
+    notifiedFallback = &fallback;
     notifier_ = new QSocketNotifier(pipe_[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] {
         char bytes[16];
@@ -54,6 +57,7 @@ TerminationSignals::~TerminationSignals() {
     ::sigaction(SIGINT, &previousInt_, nullptr);
     ::sigaction(SIGHUP, &previousHup_, nullptr);
     signalPipe = -1;
+    notifiedFallback = nullptr;
     delete notifier_;
     ::close(pipe_[0]);
     ::close(pipe_[1]);

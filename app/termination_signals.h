@@ -1,10 +1,11 @@
 #pragma once
 // Turns SIGTERM, SIGINT and SIGHUP (the terminal closed) into a normal end
 // of the application: the event loop ends as after Quit, so the ordinary
-// clean-up runs (no partial download or transient audio file is left).
-// Nothing asks first: no one is there to answer. A SIGHUP ignored at start
-// (nohup) stays ignored. The signal handler only writes to a pipe that the main
-// thread watches. One instance at a time; main thread only.
+// clean-up runs (no partial download or transient audio file is left), and
+// the fallback starts its bound in case that end never comes. Nothing asks
+// first: no one is there to answer. A SIGHUP ignored at start (nohup) stays
+// ignored. The signal handler only writes to a pipe that the main thread
+// watches and notifies the fallback. One instance at a time; main thread only.
 #include <QObject>
 
 #include <csignal>
@@ -13,10 +14,14 @@ class QSocketNotifier;
 
 namespace quorvel {
 
+class TerminationFallback;
+
 class TerminationSignals : public QObject {
 public:
-    // Installs the handlers; throws std::system_error when the pipe cannot be made.
-    TerminationSignals();
+    // Installs the handlers, which notify `fallback`: it is armed before
+    // they can run and must outlive this object. Throws std::system_error
+    // when the pipe cannot be made.
+    explicit TerminationSignals(TerminationFallback& fallback);
     // Puts the handlers that were there before back.
     ~TerminationSignals() override;
 

@@ -89,7 +89,8 @@ QCoro::Task<> Transcribe::DisposeAsync() {
     importStop_.request_stop();
     StopPlaybackTimer();
     // The microphone never stays on without its page. A start still under way
-    // stops it itself when it sees the page gone.
+    // stops it itself when it sees the page gone. Left without a question
+    // (the process ends on a signal), the recording is kept.
     co_await StopRecorderAsync();
     co_await audioPlayback_->UnloadAsync();
 }

@@ -135,8 +135,11 @@ private:
     // conversion stopped, the microphone stopped.
     QCoro::Task<> StopWorkUnderWayAsync();
     // Stops the microphone unless a stop is already under way, which ends
-    // the recording itself; the recorded file stays.
-    QCoro::Task<> StopRecorderAsync();
+    // the recording itself; the recorded file stays, and its path is
+    // returned when this call stopped it.
+    QCoro::Task<std::optional<QString>> StopRecorderAsync();
+    // Deletes a recording that the user let go when leaving.
+    void DiscardRecording(const QString& path);
 
     // Import (transcribe_import.cpp).
     QCoro::Task<> HandleDroppedFile(QString name, std::shared_ptr<platform::IBrowserFile> file);

@@ -10,6 +10,7 @@
 #include "platform/ui/focused_change.h"
 #include "platform/ui/ui_event.h"
 
+#include <QFileInfo>
 #include <QScopeGuard>
 
 namespace quorvel::components::pages {
@@ -30,7 +31,7 @@ const char* LeaveAction(LeaveReason reason) {
     return texts::QuitAction;
 }
 
-// "A recording is under way. Stop it and open About?": the action follows
+// "A recording is under way. Discard it and open About?": the action follows
 // the start in lower case.
 QString UnderWayQuestion(const char* start, QString action) {
     action[0] = action[0].toLower();
@@ -116,19 +117,30 @@ QCoro::Task<bool> Transcribe::ConfirmLeaveAsync(LeaveReason reason) {
 QCoro::Task<> Transcribe::StopWorkUnderWayAsync() {
     CancelTranscription();
     importStop_.request_stop();
-    co_await StopRecorderAsync();
+    // The question said so: no workspace will show this recording again.
+    const auto recording = co_await StopRecorderAsync();
+    if (recording && !recording->isEmpty()) DiscardRecording(*recording);
 }
 
-QCoro::Task<> Transcribe::StopRecorderAsync() {
-    if (!isRecording_ || isTranscribing_) co_return;
+QCoro::Task<std::optional<QString>> Transcribe::StopRecorderAsync() {
+    if (!isRecording_ || isTranscribing_) co_return std::nullopt;
     isRecording_ = false;
     recordButtonLabel_ = QString::fromUtf8(texts::RecordButtonIdleLabel);
     statusMessage_.clear();
     try {
-        co_await recorder_->StopAsync();
+        co_return co_await recorder_->StopAsync();
     } catch (const std::exception& error) {
         qCWarning(WorkspaceLog) << "Stopping the recording of a workspace being left failed:" << error.what();
     }
+    co_return std::nullopt;
+}
+
+void Transcribe::DiscardRecording(const QString& path) {
+    if (DeleteCacheFile(fileSystem_->CacheDirectory(), path) || !QFileInfo::exists(path)) {
+        qCInfo(WorkspaceLog).noquote() << "The recording" << path << "was discarded as the workspace was left.";
+        return;
+    }
+    qCWarning(WorkspaceLog).noquote() << "The discarded recording" << path << "could not be deleted.";
 }
 
 QCoro::Task<> Transcribe::ClearWorkspaceAsync() {

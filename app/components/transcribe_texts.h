@@ -79,7 +79,7 @@ inline constexpr auto DismissKey = "Escape";
 // Leaving while a recording or a transcription is under way: the start names
 // it, then comes the leave's action with its first letter in lower case,
 // then the end.
-inline constexpr auto RecordingUnderWayQuestionStart = "A recording is under way. Stop it and ";
+inline constexpr auto RecordingUnderWayQuestionStart = "A recording is under way. Discard it and ";
 inline constexpr auto TranscriptionUnderWayQuestionStart = "A transcription is under way. Cancel it and ";
 inline constexpr auto UnderWayQuestionEnd = "?";
 // The dialog's title and its two buttons, by what it asks about.
@@ -89,7 +89,7 @@ struct DialogCaptions {
     const char* LetGo;
 };
 inline constexpr DialogCaptions TranscriptDialog{"Unsaved changes", "Keep the transcript", "Discard it"};
-inline constexpr DialogCaptions RecordingDialog{"Recording under way", "Keep recording", "Stop it"};
+inline constexpr DialogCaptions RecordingDialog{"Recording under way", "Keep recording", "Discard the recording"};
 inline constexpr DialogCaptions TranscriptionDialog{"Transcription under way", "Keep transcribing", "Cancel it"};
 
 // The overlay's progress time: short below an hour, long from an hour on.

@@ -55,11 +55,11 @@ public:
         if (!moved_) Remove();
     }
 
-    QString Path() const { return file_.fileName(); }
-
     void Remove() {
         if (IsAtItsPath()) QFile::remove(file_.fileName());
     }
+
+    QString Path() const { return file_.fileName(); }
 
     // NewOnly: whatever still stands at the path, a symbolic link
     // included, is refused rather than written through.
@@ -203,6 +203,7 @@ QCoro::Task<> DownloadModelAsync(const update::HttpClient& client, ModelDownload
     }
     const std::optional<qint64> announced = response->ContentLength();
     if (token.stop_requested()) throw OperationCanceled();
+    if (request.Ledger) request.Ledger->Own(temporary.Path(), CacheFileLedger::Kind::Transient);
     temporary.Create();
     DownloadProgress progress;
     qint64 received = 0;

@@ -6,6 +6,7 @@
 // file of its own name, and only that file is ever moved into place. Runs on
 // the caller's thread (the main thread), with the disk flush on the thread
 // pool.
+#include "core/cache_file_ledger.h"
 #include "update/http_client.h"
 
 #include <QCoroTask>
@@ -15,6 +16,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <stop_token>
@@ -78,6 +80,9 @@ struct ModelDownloadRequest {
     // awaited with the complete temporary file before it takes the model's
     // name; throws when it is not a whole model.
     std::function<QCoro::Task<>(QString path)> CheckUnannounced;
+    // Records the temporary file as transient before it is made, so that
+    // however the process ends, the end's clean-up removes it.
+    std::shared_ptr<CacheFileLedger> Ledger = nullptr;
 };
 
 // GETs `request.Url` with `client` and moves the body into place. Throws the

@@ -27,7 +27,8 @@ Startup::Startup(const platform::PageServices& page)
       launcher_(page.Services.GetRequiredService<platform::Launcher>()),
       fileSystem_(page.Services.GetRequiredService<platform::FileSystem>()),
       modelSource_(page.Services.GetRequiredService<services::model::ModelSource>()),
-      speechEngine_(page.Services.GetRequiredService<SpeechEngine>()) {}
+      speechEngine_(page.Services.GetRequiredService<SpeechEngine>()),
+      ledger_(page.Services.GetService<CacheFileLedger>()) {}
 
 std::optional<std::type_index> Startup::LayoutType() const { return typeid(layout::StartupLayout); }
 

@@ -11,6 +11,7 @@
 #include "app/startup/model_source.h"
 #include "core/speech_engine.h"
 #include "app/startup/release_view.h"
+#include "core/cache_file_ledger.h"
 #include "platform/device/file_system.h"
 #include "platform/device/launcher.h"
 #include "platform/ui/component.h"
@@ -103,6 +104,8 @@ private:
     std::shared_ptr<const platform::FileSystem> fileSystem_;
     std::shared_ptr<const services::model::ModelSource> modelSource_;
     std::shared_ptr<SpeechEngine> speechEngine_;
+    // Where the model download records its temporary file, when there is one.
+    std::shared_ptr<CacheFileLedger> ledger_;
 
     QString statusText_ = QString::fromUtf8(StartupInitialStatusText);
     // Why the model is downloaded again, shown below the status meanwhile.

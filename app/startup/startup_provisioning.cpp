@@ -158,6 +158,7 @@ QCoro::Task<> Startup::DownloadFileAsync(QUrl url, QString destination) {
         [this](int percent) { return ShowProgressAsync(percent); },
         [this](qint64 received) { return ShowReceivedAsync(received); },
         [engine = speechEngine_](QString path) { return CheckModelLoadsAsync(engine, std::move(path)); }};
+    request.Ledger = ledger_;
     co_await services::model::DownloadModelAsync(client, std::move(request), leaving_.get_token());
 }
 

@@ -29,7 +29,7 @@ const CANCELLED = 'Transcription cancelled.';
 
 async function withApp(x, body) {
   const env = x ? { QT_QPA_PLATFORM: 'xcb', DISPLAY: x.display } : {};
-  const app = await launchToWorkspace(binary, { model, env: { ...env, OMP_WAIT_POLICY: 'PASSIVE' } });
+  const app = await launchToWorkspace(binary, { model, env });
   try {
     await app.page.waitFor(`!!document.querySelector('#workspace-drop-zone:not(.disabled)')`, 60000);
     return await body(app);

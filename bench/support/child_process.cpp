@@ -54,11 +54,17 @@ std::string Describe(int status) {
 
 }  // namespace
 
-ProcessMeasurement RunProcess(const std::vector<std::string>& arguments, const std::string& outputFile) {
+ProcessMeasurement RunProcess(const std::vector<std::string>& arguments, const std::string& outputFile,
+                              const std::optional<std::vector<std::string>>& environment) {
     if (arguments.empty()) throw std::invalid_argument("no command to run");
-    std::vector<char*> argv;
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
+    const auto pointers = [](const std::vector<std::string>& texts) {
+        std::vector<char*> list;
+        for (const auto& text : texts) list.push_back(const_cast<char*>(text.c_str()));
+        list.push_back(nullptr);
+        return list;
+    };
+    auto argv = pointers(arguments);
+    auto envp = environment ? pointers(*environment) : std::vector<char*>{};
     const ErrorLog errors;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -68,7 +74,7 @@ ProcessMeasurement RunProcess(const std::vector<std::string>& arguments, const s
     posix_spawn_file_actions_adddup2(&actions, errors.Descriptor(), STDERR_FILENO);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environment ? envp.data() : environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) throw std::runtime_error("cannot start " + arguments[0] + ": " + std::strerror(spawned));
     int status = 0;

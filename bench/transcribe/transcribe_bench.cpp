@@ -9,12 +9,14 @@
 // factor (wall time / audio length).
 //
 //   quorvel_transcribe_bench [--runs N]          compare, N pairs (default 5)
-//   quorvel_transcribe_bench --ours MODEL SPEECH  one transcription by the service
+//   quorvel_transcribe_bench --ours MODEL SPEECH  one transcription by the service,
+//                                                 its transcript (SubRip) on stdout
 #include "bench/support/bench_main.h"
 #include "bench/support/child_process.h"
 #include "bench/support/paired_runs.h"
 #include "bench/support/whisper_cli.h"
 #include "core/application_files.h"
+#include "core/transcription_formatter.h"
 #include "core/whisper_local_service.h"
 #include "platform/device/file_system.h"
 
@@ -41,6 +43,8 @@ QCoro::Task<int> TranscribeAsync(WhisperLocalService& service, QIODevice& audio)
     try {
         const auto document =
             co_await service.TranscribeAsync(audio, TimeSpan::FromSeconds(AudioSeconds), std::nullopt, {}, {});
+        // The transcript, times included, for a caller that compares runs.
+        std::fputs(TranscriptionFormatter::FormatSrt(document).toStdString().c_str(), stdout);
         if (!document->Segments().empty()) co_return 0;
         std::fprintf(stderr, "the transcript has no segments\n");
     } catch (const std::exception& error) {

@@ -25,6 +25,7 @@
 
 #include <gmock/gmock.h>
 
+#include <QFileInfo>
 #include <QWidget>
 
 #include <atomic>
@@ -248,19 +249,24 @@ const WorkToLose Works[] = {
      [](WorkspaceLeaving&) {}},
     {"Recording", [](WorkspaceLeaving& t) { t.StartRecording(); },
      [](const LeavingPath& path) {
-         return QStringLiteral("A recording is under way. Stop it and %1?").arg(T(path.actionAfterWork));
+         return QStringLiteral("A recording is under way. Discard it and %1?").arg(T(path.actionAfterWork));
      },
-     texts::RecordingDialog,
+     // The button says what becomes of the recording.
+     texts::DialogCaptions{"Recording under way", "Keep recording", "Discard the recording"},
      [](WorkspaceLeaving& t) {
          EXPECT_TRUE(t.workspace_.recorder->recording);
          EXPECT_EQ(t.workspace_.recorder->stops, 0);
-         // The recording ends as ever: stopped by the user, then transcribed.
+         // The recording ends as ever: stopped by the user, then transcribed
+         // and kept for playing.
          t.ui_.Click(t.ui_.Find(QStringLiteral("button.record-button")));
          t.ui_.SettleUntil([&t] { return t.Workspace()->HasTranscription(); }, 30s);
+         EXPECT_TRUE(QFileInfo::exists(t.workspace_.recorder->stopPath));
      },
      [](WorkspaceLeaving& t) {
+         // Said to be discarded, and so it is: nothing of it stays behind.
          t.ui_.SettleUntil([&t] { return !t.workspace_.recorder->recording; }, 5s);
          EXPECT_EQ(t.workspace_.recorder->stops, 1);
+         EXPECT_FALSE(QFileInfo::exists(t.workspace_.recorder->stopPath));
      }},
     {"Transcription", [](WorkspaceLeaving& t) { t.StartTranscription(); },
      [](const LeavingPath& path) {

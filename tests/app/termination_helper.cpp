@@ -17,14 +17,13 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     if (argc < 3) return 2;
     const QString file = QString::fromLocal8Bit(argv[1]);
-    const quorvel::TerminationSignals termination;
     quorvel::TerminationFallback fallback(std::chrono::milliseconds(300), [file] { QFile::remove(file); });
+    const quorvel::TerminationSignals termination(fallback);
     std::puts("ready");
     std::fflush(stdout);
     if (std::strcmp(argv[2], "stuck") == 0)
         for (;;) ::pause();
     const int exitCode = QCoreApplication::exec();
-    fallback.Disarm();
     std::puts("normal end");
     std::fflush(stdout);
     return exitCode;

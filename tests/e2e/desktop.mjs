@@ -393,7 +393,7 @@ const cases = {
 async function withTranscript(x, env, body) {
   const app = await launchToWorkspace(appBinary, {
     model: modelFile,
-    env: { QT_QPA_PLATFORM: 'xcb', DISPLAY: x.display, OMP_WAIT_POLICY: 'PASSIVE', ...env },
+    env: { QT_QPA_PLATFORM: 'xcb', DISPLAY: x.display, ...env },
   });
   const progress = {};
   try {

@@ -36,7 +36,7 @@ const TEXT_VIEW = 'div.transcript-content';
 async function withWindow({ transcribe }, body) {
   await withXServer(async (x) => {
     const saveFolder = mkdtempSync(join(tmpdir(), 'quorvel-keyboard-'));
-    const env = { QT_QPA_PLATFORM: 'xcb', DISPLAY: x.display, OMP_WAIT_POLICY: 'PASSIVE', QUORVEL_E2E_SAVE_FOLDER: saveFolder };
+    const env = { QT_QPA_PLATFORM: 'xcb', DISPLAY: x.display, QUORVEL_E2E_SAVE_FOLDER: saveFolder };
     const app = await launchToWorkspace(appBinary, { model: modelFile, env });
     try {
       await app.page.waitFor(`document.body.hasAttribute('data-drop-zone-wired')`, 30000);

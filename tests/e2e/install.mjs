@@ -1,16 +1,20 @@
 // `cmake --install` into a temporary prefix: the desktop entry passes
 // desktop-file-validate and names a program and an icon that are there, the
 // icon comes in every size, the program finds its own libraries and ggml's
-// CPU modules beside it, and started from bin/ it shows its first page.
-// Usage: node install.mjs <cmake> <build-folder>
+// CPU modules beside it, started from bin/ it shows its first page, and with
+// a model in place its workspace's OpenMP runtime takes the application's
+// spin count.
+// Usage: node install.mjs <cmake> <build-folder> <model>
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, readdirSync, realpathSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { launch } from './lib/cdp.mjs';
+import { APPLICATION_SPIN_COUNT, DISPLAY_ENV, openMpSettings } from './lib/openmp.mjs';
+import { withWorkspace } from './lib/workspace_home.mjs';
 
-const [cmake, build] = process.argv.slice(2);
+const [cmake, build, model] = process.argv.slice(2);
 const prefix = mkdtempSync(join(tmpdir(), 'quorvel-install-'));
 
 // Width and height from a PNG's header.
@@ -51,6 +55,12 @@ try {
 
   const app = await launch(program);
   await app.close();
+
+  for (const name of ['GOMP_SPINCOUNT', 'OMP_WAIT_POLICY']) delete process.env[name];
+  await withWorkspace(program, model, async (page, { app: withModel }) => {
+    const settings = await openMpSettings(withModel);
+    assert.equal(settings.GOMP_SPINCOUNT, APPLICATION_SPIN_COUNT, JSON.stringify(settings));
+  }, DISPLAY_ENV);
 } finally {
   rmSync(prefix, { recursive: true, force: true });
 }

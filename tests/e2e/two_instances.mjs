@@ -84,7 +84,6 @@ async function run({ pace = {}, quit }) {
   const start = (instance) => launch(binary, {
     env: {
       ...folders,
-      OMP_WAIT_POLICY: 'PASSIVE',
       QUORVEL_E2E_RELEASE_URL: release.url,
       QUORVEL_E2E_MODEL_URL: `${models.url}?instance=${instance}`,
     },

@@ -233,7 +233,7 @@ cases['shared-home'] = async () => {
   const records = join(platformCache, 'Quorvel', 'instances');
   const started = [];
   const start = async () => {
-    const app = await launch(appBinary, { env: { ...env, OMP_WAIT_POLICY: 'PASSIVE' } });
+    const app = await launch(appBinary, { env });
     started.push(app);
     await openWorkspace(app.page);
     return app;

@@ -1,6 +1,8 @@
 // The start-up page's provisioning: the model kept, downloaded or waited for
 // while another instance downloads it, and a page left during a download.
 #include "app/components/page_routes.h"
+#include "core/application_files.h"
+#include "core/cache_file_ledger.h"
 #include "startup_page_fixture.h"
 #include "support/event_loop.h"
 
@@ -9,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <thread>
 
 namespace quorvel::components::pages {
 namespace {
@@ -263,6 +267,22 @@ TEST_F(LeftStartupTest, ADownloadStopsAndLeavesNoTemporaryFileFromTheMomentItIsL
     Leave(page);
     EXPECT_THAT(Temporaries(), IsEmpty());
     EXPECT_FALSE(QFileInfo::exists(folders_.ModelPath()));
+}
+
+// The process's end cleans up as the fallback does, on another thread while
+// the page never runs again: the partial download is one of the run's files.
+TEST_F(StartupTest, TheEndsCleanUpRemovesAPartialDownload) {
+    const auto& fileSystem = folders_.FileSystem();
+    const auto ledger = std::make_shared<CacheFileLedger>(CacheFileLedgerFolder(fileSystem), fileSystem.CacheDirectory());
+    page_.Registrations().AddSingleton<CacheFileLedger>(ledger);
+    HttpAnswer stalled = Zeros(MinimumWhisperModelBytes);
+    stalled.stallAfterBodyBytes = 1 << 20;
+    server_.Enqueue(stalled);
+    const auto page = Show();
+    test::spinUntil([this] { return Temporaries().size() == 1; }, 30s);
+    const QString partial = Temporaries().first();
+    std::thread([ledger] { ledger->DeleteTransientFiles(); }).join();
+    EXPECT_FALSE(QFileInfo::exists(partial));
 }
 
 }  // namespace

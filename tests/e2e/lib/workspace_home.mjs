@@ -42,7 +42,7 @@ export function prepareHome(modelPath) {
 
 export async function withWorkspace(appBinary, modelPath, body, extraEnv = {}) {
   const { home, env, platformCache } = prepareHome(modelPath);
-  const app = await launch(appBinary, { env: { ...env, OMP_WAIT_POLICY: 'PASSIVE', ...extraEnv } });
+  const app = await launch(appBinary, { env: { ...env, ...extraEnv } });
   try {
     await openWorkspace(app.page);
     await body(app.page, { home, platformCache, app });
