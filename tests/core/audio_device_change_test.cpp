@@ -1,9 +1,10 @@
 // The player and the recorder while devices come and go, on a PulseAudio
 // daemon of the test's own: an output unplugged while paused or while
-// playing, the sound server killed during playback and started again, and
-// the microphone unplugged during a recording. Whatever happens, the main
-// thread keeps answering, and a start sounds on the output that is the
-// default at that moment.
+// playing, the last output unplugged, a headset plugged in again and made the
+// default, the sound server killed during playback and started again, or
+// stalled, and the microphone unplugged during a recording. Whatever happens,
+// the main thread keeps answering, and a start sounds on the output that is
+// the default at that moment.
 #include "core/qt_audio_playback_service.h"
 #include "core/qt_audio_recorder_service.h"
 #include "core/threaded_audio_recorder.h"
@@ -19,8 +20,10 @@
 #include "support/task_error.h"
 #include "support/wav_fixture.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMediaDevices>
 #include <QTemporaryDir>
 
@@ -45,6 +48,16 @@ bool Listed(const QString& sink) {
     const auto outputs = QMediaDevices::audioOutputs();
     return std::any_of(outputs.begin(), outputs.end(),
                        [&](const QAudioDevice& device) { return device.id() == sink.toUtf8(); });
+}
+
+// The threads of this process that Qt names "Audio device".
+int AudioDeviceThreadCount() {
+    int count = 0;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "Audio device") ++count;
+    }
+    return count;
 }
 
 // The headset, then the speakers: the sound server's default output is the
@@ -145,6 +158,162 @@ TEST_F(DeviceChangeTest, UnpluggedWhilePlayingPauseThenPlaySoundsOnTheOutputThat
     ExpectSoundAfter(speakers, [&] { Unplug(headset); }, "unplugging while playing");
     PauseUntilSilent(speakers);
     ExpectSoundAfter(speakers, [&] { test::wait(player.PlayAsync()); }, "play after the pause");
+}
+
+TEST_F(DeviceChangeTest, LastOutputUnpluggedWhilePlayingStopsWhereTheSoundStopped) {
+    auto speakers = std::make_unique<NullSinkMonitor>(QStringLiteral("speakers"));
+    speakers->Hold();
+    speakers->Device();
+    test::wait(player.LoadAsync(path));
+    ExpectSoundAfter(*speakers, [&] { test::wait(player.PlayAsync()); }, "play on the speakers");
+    const qint64 mark = *speakers->FirstSound(0);
+    test::spinUntil([&] { return speakers->SoundFrames(mark) > NullSinkMonitor::SampleRate * 3 / 2; }, 5s);
+
+    watch.Restart();
+    const double heard = static_cast<double>(speakers->SoundFrames(mark)) / NullSinkMonitor::SampleRate;
+    test::RunPactl({QStringLiteral("unload-module"), speakers->ModuleIndex()});
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        test::spinUntil([&] { return !player.IsPlaying(); }, 3s);
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_LE(clock.elapsed(), 1000) << "still playing, with nowhere to play";
+    EXPECT_EQ(player.Interruption(), "No audio output device is available.");
+    // Where the sound stopped: what was heard, and what played until the
+    // sink went. Rendered-ahead audio may make it a little later.
+    EXPECT_GE(player.Position().TotalSeconds(), heard - 0.1);
+    EXPECT_LE(player.Position().TotalSeconds(), heard + 0.5);
+    EXPECT_LT(watch.MaxGap(), AnswersWithin);
+}
+
+TEST_F(DeviceChangeTest, HeadsetPluggedInAgainAndMadeTheDefaultIsWherePlaySounds) {
+    auto headset = std::make_unique<NullSinkMonitor>(QStringLiteral("headset"));
+    NullSinkMonitor speakers(QStringLiteral("speakers"));
+    headset->Hold();
+    speakers.Hold();
+    headset->Device();
+    speakers.Device();
+    test::wait(player.LoadAsync(path));
+    ExpectSoundAfter(*headset, [&] { test::wait(player.PlayAsync()); }, "play on the headset");
+    PauseUntilSilent(*headset);
+
+    Unplug(*headset);
+    headset.reset();
+    ExpectSoundAfter(speakers, [&] { test::wait(player.PlayAsync()); }, "play while the headset is away");
+    PauseUntilSilent(speakers);
+
+    headset = std::make_unique<NullSinkMonitor>(QStringLiteral("headset"));
+    headset->Hold();
+    headset->Device();
+    test::RunPactl({QStringLiteral("set-default-sink"), QStringLiteral("headset")});
+    QElapsedTimer settled;
+    settled.start();
+    test::spinUntil([&] { return settled.elapsed() >= 2000; });
+    const qint64 speakersMark = speakers.Frames();
+    ExpectSoundAfter(*headset, [&] { test::wait(player.PlayAsync()); }, "play once the headset is the default");
+    EXPECT_EQ(speakers.FirstSound(speakersMark), std::nullopt) << "the speakers sound too";
+    test::RunPactl({QStringLiteral("set-default-sink"), QStringLiteral("speakers")});
+}
+
+// A stalled sound server: the first call that meets it waits a moment,
+// every call after it fails at once, and the owner never gets a second
+// thread; once the server goes on, so does the audio.
+class StalledServerTest : public DeviceChangeTest {
+protected:
+    // Expects each press to keep the main thread from its events at most 250 ms.
+    void ExpectPressesAnswer(int presses, const std::function<void()>& press, const std::string& what) {
+        const int threads = AudioDeviceThreadCount();
+        for (int i = 0; i < presses; ++i) {
+            watch.Restart();
+            press();
+            EXPECT_LT(watch.MaxGap(), 250ms) << what << ", press " << i + 1;
+        }
+        EXPECT_LE(AudioDeviceThreadCount(), threads + 1) << what;
+    }
+
+    void TearDown() override { OwnPulseDaemon::Instance().Resume(); }
+};
+
+TEST_F(StalledServerTest, PlayAndPauseAnswerAtOnceAndPlaySoundsOnceItGoesOn) {
+    NullSinkMonitor speakers(QStringLiteral("speakers"));
+    speakers.Hold();
+    speakers.Device();
+    test::wait(player.LoadAsync(path));
+    ExpectSoundAfter(speakers, [&] { test::wait(player.PlayAsync()); }, "play before the stall");
+    PauseUntilSilent(speakers);
+
+    OwnPulseDaemon::Instance().Stall();
+    std::vector<std::string> errors;
+    ExpectPressesAnswer(
+        10,
+        [&] {
+            // The workspace's play button.
+            try {
+                test::wait(player.IsPlaying() ? player.PauseAsync() : player.PlayAsync());
+            } catch (const InvalidOperation& error) {
+                errors.push_back(error.what());
+            }
+        },
+        "play button");
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back(), "Playback did not start. The audio output does not answer.");
+
+    OwnPulseDaemon::Instance().Resume();
+    test::spinUntil(
+        [&] {
+            try {
+                test::wait(player.PlayAsync());
+                return true;
+            } catch (const InvalidOperation&) {
+                return false;
+            }
+        },
+        3s);
+    PauseUntilSilent(speakers);
+    ExpectSoundAfter(speakers, [&] { test::wait(player.PlayAsync()); }, "play once the server goes on");
+}
+
+TEST_F(StalledServerTest, RecordAnswersAtOnceAndRecordsOnceItGoesOn) {
+    QtAudioRecorderService recorder(platform::AudioSession::SharedInstance(),
+                                    std::make_shared<platform::RecordPermission>(),
+                                    platform::FileSystem(folder.path(), folder.path()), ThreadedAudioRecorder::Factory());
+    const auto recordFor300Ms = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        test::spinUntil([&] { return clock.elapsed() >= 300; });
+        return QFileInfo(test::wait(recorder.StopAsync())).size();
+    };
+    test::wait(recorder.StartAsync());
+    recordFor300Ms();
+
+    OwnPulseDaemon::Instance().Stall();
+    std::vector<std::string> errors;
+    ExpectPressesAnswer(
+        10,
+        [&] {
+            try {
+                test::wait(recorder.StartAsync());
+            } catch (const InvalidOperation& error) {
+                errors.push_back(error.what());
+            }
+        },
+        "record button");
+    ASSERT_EQ(errors.size(), 10u);
+    EXPECT_THAT(errors.back(), ::testing::EndsWith("The audio input does not answer."));
+
+    OwnPulseDaemon::Instance().Resume();
+    test::spinUntil(
+        [&] {
+            try {
+                test::wait(recorder.StartAsync());
+                return true;
+            } catch (const InvalidOperation&) {
+                return false;
+            }
+        },
+        3s);
+    EXPECT_GT(recordFor300Ms(), 44);
 }
 
 TEST_F(DeviceChangeTest, SoundServerKilledDuringPlaybackKeepsThePositionAndPlaysOnceItIsBack) {

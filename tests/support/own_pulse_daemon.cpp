@@ -10,6 +10,8 @@
 
 #include <stdexcept>
 
+#include <signal.h>
+
 namespace quorvel::test {
 namespace {
 
@@ -67,6 +69,14 @@ void OwnPulseDaemon::Kill() {
     if (daemon_.state() == QProcess::NotRunning) return;
     daemon_.kill();
     daemon_.waitForFinished(10'000);
+}
+
+void OwnPulseDaemon::Stall() {
+    ::kill(static_cast<pid_t>(daemon_.processId()), SIGSTOP);
+}
+
+void OwnPulseDaemon::Resume() {
+    ::kill(static_cast<pid_t>(daemon_.processId()), SIGCONT);
 }
 
 void OwnPulseDaemon::Start() {
