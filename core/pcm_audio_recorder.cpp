@@ -1,5 +1,7 @@
 #include "core/pcm_audio_recorder.h"
 
+#include "core/audio_device_choice.h"
+#include "core/audio_device_texts.h"
 #include "core/pcm_audio_format.h"
 
 #include <QMediaDevices>
@@ -21,7 +23,8 @@ AudioRecorderCreation Fail(QString description) {
 
 }  // namespace
 
-AudioRecorderCreation PcmAudioRecorder::Create(const QUrl& url, const AudioSettings& settings) {
+AudioRecorderCreation PcmAudioRecorder::Create(const QUrl& url, const AudioSettings& settings,
+                                               platform::SoundServerLink& server) {
     if (!url.isLocalFile()) return Fail(QStringLiteral("Recordings can only be written to a local file."));
     if (settings.Format != AudioFormatType::LinearPcm || settings.LinearPcmFloat || settings.LinearPcmBigEndian)
         return Fail(QStringLiteral("Only little-endian integer linear PCM can be recorded."));
@@ -38,7 +41,7 @@ AudioRecorderCreation PcmAudioRecorder::Create(const QUrl& url, const AudioSetti
     format.setSampleRate(static_cast<int>(settings.SampleRate));
     format.setChannelCount(settings.NumberChannels);
     format.setSampleFormat(*sampleFormat);
-    const auto picked = PickAudioDevice(std::nullopt, format, QAudioDevice::Input);
+    const auto picked = PickAudioDevice(std::nullopt, format, QAudioDevice::Input, server);
     if (const auto* error = std::get_if<platform::AudioError>(&picked)) return {nullptr, *error};
     return {std::unique_ptr<AudioRecorder>(
                 new PcmAudioRecorder(std::get<QAudioDevice>(picked), format, url.toLocalFile())),

@@ -10,6 +10,7 @@
 // wait off the main thread.
 #include "core/audio_recorder.h"
 #include "core/wav_file_writer.h"
+#include "platform/audio/sound_server_link.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -24,7 +25,9 @@ class PcmAudioRecorder final : public AudioRecorder {
 public:
     // Fails, with a description, for a location that is not a local file,
     // settings other than integer linear PCM, or a missing or unfit input.
-    static AudioRecorderCreation Create(const QUrl& url, const AudioSettings& settings);
+    // `server` names the default input of the moment.
+    static AudioRecorderCreation Create(const QUrl& url, const AudioSettings& settings,
+                                        platform::SoundServerLink& server);
 
     ~PcmAudioRecorder() override;
 

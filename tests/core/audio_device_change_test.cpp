@@ -1,8 +1,7 @@
 // The player and the recorder while devices come and go, on a PulseAudio
 // daemon of the test's own: an output unplugged while paused or while
-// playing, the last output unplugged, a headset plugged in again and made the
-// default, the sound server killed during playback and started again, or
-// stalled, and the microphone unplugged during a recording. Whatever happens,
+// playing, the last output unplugged, the sound server killed during playback
+// and started again, and the microphone unplugged during a recording. Whatever happens,
 // the main thread keeps answering, and a start sounds on the output that is
 // the default at that moment.
 #include "core/qt_audio_playback_service.h"
@@ -12,6 +11,7 @@
 #include "core/wav_sample_reader.h"
 #include "base/errors.h"
 #include "platform/audio/audio_session.h"
+#include "playback_device_fixture.h"
 #include "support/event_loop.h"
 #include "support/main_thread_watch.h"
 #include "support/null_sink_monitor.h"
@@ -20,7 +20,6 @@
 #include "support/task_error.h"
 #include "support/wav_fixture.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -36,28 +35,13 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::NullSinkMonitor;
+using test::AnswersWithin;
 using test::OwnPulseDaemon;
-
-constexpr int ToneSeconds = 10;
-// From the press to the first sound at the sink.
-constexpr qint64 SoundWithinMs = 1000;
-// The longest the main thread may be kept from its events.
-constexpr auto AnswersWithin = 500ms;
 
 bool Listed(const QString& sink) {
     const auto outputs = QMediaDevices::audioOutputs();
     return std::any_of(outputs.begin(), outputs.end(),
                        [&](const QAudioDevice& device) { return device.id() == sink.toUtf8(); });
-}
-
-// The threads of this process that Qt names "Audio device".
-int AudioDeviceThreadCount() {
-    int count = 0;
-    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
-        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "Audio device") ++count;
-    }
-    return count;
 }
 
 // The headset, then the speakers: the sound server's default output is the
@@ -81,37 +65,7 @@ void Unplug(const NullSinkMonitor& sink) {
     test::spinUntil([&] { return !Listed(sink.SinkName()); });
 }
 
-class DeviceChangeTest : public ::testing::Test {
-protected:
-    void SetUp() override { test::WavFixture().Samples(test::ToneSamples(ToneSeconds)).WriteTo(path); }
-
-    // Runs `press` and expects the tone at `sink` within a second of it,
-    // with the main thread answering throughout.
-    void ExpectSoundAfter(NullSinkMonitor& sink, const std::function<void()>& press, const std::string& what) {
-        const qint64 mark = sink.Frames();
-        watch.Restart();
-        const qint64 pressed = sink.Now();
-        press();
-        std::optional<qint64> first;
-        try {
-            test::spinUntil([&] { return (first = sink.FirstSound(mark)).has_value(); }, 3s);
-        } catch (const std::runtime_error&) {
-        }
-        ASSERT_TRUE(first) << what << ": no sound reached " << sink.SinkName().toStdString();
-        EXPECT_LE(sink.ArrivalOf(*first) - pressed, SoundWithinMs) << what;
-        EXPECT_LT(watch.MaxGap(), AnswersWithin) << what;
-    }
-
-    void PauseUntilSilent(NullSinkMonitor& sink) {
-        test::wait(player.PauseAsync());
-        test::spinUntil([&] { return sink.SilentFor(100ms); }, 3s);
-    }
-
-    QTemporaryDir folder;
-    QString path = folder.filePath("tone.wav");
-    test::MainThreadWatch watch;
-    QtAudioPlaybackService player;  // the running system's: the default output
-};
+class DeviceChangeTest : public test::PlaybackDeviceTest {};
 
 // Play, or a segment's time button (a seek, then play).
 struct Press {
@@ -187,135 +141,6 @@ TEST_F(DeviceChangeTest, LastOutputUnpluggedWhilePlayingStopsWhereTheSoundStoppe
     EXPECT_LT(watch.MaxGap(), AnswersWithin);
 }
 
-TEST_F(DeviceChangeTest, HeadsetPluggedInAgainAndMadeTheDefaultIsWherePlaySounds) {
-    auto headset = std::make_unique<NullSinkMonitor>(QStringLiteral("headset"));
-    NullSinkMonitor speakers(QStringLiteral("speakers"));
-    headset->Hold();
-    speakers.Hold();
-    headset->Device();
-    speakers.Device();
-    test::wait(player.LoadAsync(path));
-    ExpectSoundAfter(*headset, [&] { test::wait(player.PlayAsync()); }, "play on the headset");
-    PauseUntilSilent(*headset);
-
-    Unplug(*headset);
-    headset.reset();
-    ExpectSoundAfter(speakers, [&] { test::wait(player.PlayAsync()); }, "play while the headset is away");
-    PauseUntilSilent(speakers);
-
-    headset = std::make_unique<NullSinkMonitor>(QStringLiteral("headset"));
-    headset->Hold();
-    headset->Device();
-    test::RunPactl({QStringLiteral("set-default-sink"), QStringLiteral("headset")});
-    QElapsedTimer settled;
-    settled.start();
-    test::spinUntil([&] { return settled.elapsed() >= 2000; });
-    const qint64 speakersMark = speakers.Frames();
-    ExpectSoundAfter(*headset, [&] { test::wait(player.PlayAsync()); }, "play once the headset is the default");
-    EXPECT_EQ(speakers.FirstSound(speakersMark), std::nullopt) << "the speakers sound too";
-    test::RunPactl({QStringLiteral("set-default-sink"), QStringLiteral("speakers")});
-}
-
-// A stalled sound server: the first call that meets it waits a moment,
-// every call after it fails at once, and the owner never gets a second
-// thread; once the server goes on, so does the audio.
-class StalledServerTest : public DeviceChangeTest {
-protected:
-    // Expects each press to keep the main thread from its events at most 250 ms.
-    void ExpectPressesAnswer(int presses, const std::function<void()>& press, const std::string& what) {
-        const int threads = AudioDeviceThreadCount();
-        for (int i = 0; i < presses; ++i) {
-            watch.Restart();
-            press();
-            EXPECT_LT(watch.MaxGap(), 250ms) << what << ", press " << i + 1;
-        }
-        EXPECT_LE(AudioDeviceThreadCount(), threads + 1) << what;
-    }
-
-    void TearDown() override { OwnPulseDaemon::Instance().Resume(); }
-};
-
-TEST_F(StalledServerTest, PlayAndPauseAnswerAtOnceAndPlaySoundsOnceItGoesOn) {
-    NullSinkMonitor speakers(QStringLiteral("speakers"));
-    speakers.Hold();
-    speakers.Device();
-    test::wait(player.LoadAsync(path));
-    ExpectSoundAfter(speakers, [&] { test::wait(player.PlayAsync()); }, "play before the stall");
-    PauseUntilSilent(speakers);
-
-    OwnPulseDaemon::Instance().Stall();
-    std::vector<std::string> errors;
-    ExpectPressesAnswer(
-        10,
-        [&] {
-            // The workspace's play button.
-            try {
-                test::wait(player.IsPlaying() ? player.PauseAsync() : player.PlayAsync());
-            } catch (const InvalidOperation& error) {
-                errors.push_back(error.what());
-            }
-        },
-        "play button");
-    ASSERT_FALSE(errors.empty());
-    EXPECT_EQ(errors.back(), "Playback did not start. The audio output does not answer.");
-
-    OwnPulseDaemon::Instance().Resume();
-    test::spinUntil(
-        [&] {
-            try {
-                test::wait(player.PlayAsync());
-                return true;
-            } catch (const InvalidOperation&) {
-                return false;
-            }
-        },
-        3s);
-    PauseUntilSilent(speakers);
-    ExpectSoundAfter(speakers, [&] { test::wait(player.PlayAsync()); }, "play once the server goes on");
-}
-
-TEST_F(StalledServerTest, RecordAnswersAtOnceAndRecordsOnceItGoesOn) {
-    QtAudioRecorderService recorder(platform::AudioSession::SharedInstance(),
-                                    std::make_shared<platform::RecordPermission>(),
-                                    platform::FileSystem(folder.path(), folder.path()), ThreadedAudioRecorder::Factory());
-    const auto recordFor300Ms = [&] {
-        QElapsedTimer clock;
-        clock.start();
-        test::spinUntil([&] { return clock.elapsed() >= 300; });
-        return QFileInfo(test::wait(recorder.StopAsync())).size();
-    };
-    test::wait(recorder.StartAsync());
-    recordFor300Ms();
-
-    OwnPulseDaemon::Instance().Stall();
-    std::vector<std::string> errors;
-    ExpectPressesAnswer(
-        10,
-        [&] {
-            try {
-                test::wait(recorder.StartAsync());
-            } catch (const InvalidOperation& error) {
-                errors.push_back(error.what());
-            }
-        },
-        "record button");
-    ASSERT_EQ(errors.size(), 10u);
-    EXPECT_THAT(errors.back(), ::testing::EndsWith("The audio input does not answer."));
-
-    OwnPulseDaemon::Instance().Resume();
-    test::spinUntil(
-        [&] {
-            try {
-                test::wait(recorder.StartAsync());
-                return true;
-            } catch (const InvalidOperation&) {
-                return false;
-            }
-        },
-        3s);
-    EXPECT_GT(recordFor300Ms(), 44);
-}
-
 TEST_F(DeviceChangeTest, SoundServerKilledDuringPlaybackKeepsThePositionAndPlaysOnceItIsBack) {
     auto& daemon = OwnPulseDaemon::Instance();
     auto headset = std::make_unique<NullSinkMonitor>(QStringLiteral("headset"));
@@ -386,7 +211,15 @@ struct Loss {
 
 void PrintTo(const Loss& loss, std::ostream* out) { *out << loss.name; }
 
-class RecordingLossTest : public DeviceChangeTest, public ::testing::WithParamInterface<Loss> {};
+class RecordingLossTest : public DeviceChangeTest, public ::testing::WithParamInterface<Loss> {
+protected:
+    // The next case records from the microphone again.
+    void TearDown() override {
+        if (std::string(GetParam().name) != "MicrophoneUnplugged") return;
+        OwnPulseDaemon::Instance().PlugMicrophone();
+        test::spinUntil([] { return !QMediaDevices::audioInputs().isEmpty(); });
+    }
+};
 
 TEST_P(RecordingLossTest, EndsTheRecordingAndKeepsWhatWasRecorded) {
     QtAudioRecorderService recorder(platform::AudioSession::SharedInstance(),

@@ -97,6 +97,13 @@ void OwnPulseDaemon::Start() {
     throw std::runtime_error("pulseaudio does not answer");
 }
 
+void OwnPulseDaemon::PlugMicrophone() {
+    RunPactl({QStringLiteral("load-module"), QStringLiteral("module-null-source"),
+              QStringLiteral("source_name=") + QString::fromUtf8(MicrophoneName),
+              QStringLiteral("description=Microphone")});
+    RunPactl({QStringLiteral("set-default-source"), QString::fromUtf8(MicrophoneName)});
+}
+
 QString OwnPulseDaemon::MicrophoneModule() const {
     const QString modules = RunPactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")});
     const QString argument = QStringLiteral("source_name=") + QString::fromUtf8(MicrophoneName);

@@ -34,6 +34,8 @@ public:
 
     // The module index of the microphone: unloading it unplugs the microphone.
     QString MicrophoneModule() const;
+    // Loads the microphone again, as the default input.
+    void PlugMicrophone();
 
     OwnPulseDaemon();
     ~OwnPulseDaemon();
