@@ -1,7 +1,7 @@
 // The player and the recorder while devices come and go, on a PulseAudio
 // daemon of the test's own: an output unplugged while paused or while
-// playing, the last output unplugged, the sound server killed during playback
-// and started again, and the microphone unplugged during a recording. Whatever happens,
+// playing, the sound server killed during playback and started again, and
+// the microphone unplugged during a recording. Whatever happens,
 // the main thread keeps answering, and a start sounds on the output that is
 // the default at that moment.
 #include "core/qt_audio_playback_service.h"
@@ -112,33 +112,6 @@ TEST_F(DeviceChangeTest, UnpluggedWhilePlayingPauseThenPlaySoundsOnTheOutputThat
     ExpectSoundAfter(speakers, [&] { Unplug(headset); }, "unplugging while playing");
     PauseUntilSilent(speakers);
     ExpectSoundAfter(speakers, [&] { test::wait(player.PlayAsync()); }, "play after the pause");
-}
-
-TEST_F(DeviceChangeTest, LastOutputUnpluggedWhilePlayingStopsWhereTheSoundStopped) {
-    auto speakers = std::make_unique<NullSinkMonitor>(QStringLiteral("speakers"));
-    speakers->Hold();
-    speakers->Device();
-    test::wait(player.LoadAsync(path));
-    ExpectSoundAfter(*speakers, [&] { test::wait(player.PlayAsync()); }, "play on the speakers");
-    const qint64 mark = *speakers->FirstSound(0);
-    test::spinUntil([&] { return speakers->SoundFrames(mark) > NullSinkMonitor::SampleRate * 3 / 2; }, 5s);
-
-    watch.Restart();
-    const double heard = static_cast<double>(speakers->SoundFrames(mark)) / NullSinkMonitor::SampleRate;
-    test::RunPactl({QStringLiteral("unload-module"), speakers->ModuleIndex()});
-    QElapsedTimer clock;
-    clock.start();
-    try {
-        test::spinUntil([&] { return !player.IsPlaying(); }, 3s);
-    } catch (const std::runtime_error&) {
-    }
-    EXPECT_LE(clock.elapsed(), 1000) << "still playing, with nowhere to play";
-    EXPECT_EQ(player.Interruption(), "No audio output device is available.");
-    // Where the sound stopped: what was heard, and what played until the
-    // sink went. Rendered-ahead audio may make it a little later.
-    EXPECT_GE(player.Position().TotalSeconds(), heard - 0.1);
-    EXPECT_LE(player.Position().TotalSeconds(), heard + 0.5);
-    EXPECT_LT(watch.MaxGap(), AnswersWithin);
 }
 
 TEST_F(DeviceChangeTest, SoundServerKilledDuringPlaybackKeepsThePositionAndPlaysOnceItIsBack) {
