@@ -54,21 +54,28 @@ constexpr qint64 ComparedMs = 800;
 constexpr qint64 IdleBeforeMs = 30'000;
 constexpr qint64 IdleMeasuredMs = 20'000;
 
-// CPU seconds that the process's threads other than the main one have used.
-double OtherThreadsCpuSeconds() {
-    const QString self = QString::number(::getpid());
-    double ticks = 0;
-    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (task == self) continue;
-        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
-        if (!stat.open(QIODevice::ReadOnly)) continue;
-        // After the name in parentheses: utime and stime are the 12th and 13th fields.
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> after = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        ticks += after.value(11).toDouble() + after.value(12).toDouble();
+// What the process's threads other than the main one have used: CPU
+// seconds (the scheduler's own count, in nanoseconds) and wake-ups.
+struct OtherThreads {
+    double cpuSeconds = 0;
+    double wakeups = 0;
+
+    static OtherThreads Now() {
+        const QString self = QString::number(::getpid());
+        OtherThreads used;
+        for (const QString& task :
+             QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (task == self) continue;
+            QFile schedstat(QStringLiteral("/proc/self/task/%1/schedstat").arg(task));
+            if (!schedstat.open(QIODevice::ReadOnly)) continue;
+            // On the CPU (ns), waiting to run (ns), times run.
+            const QList<QByteArray> fields = schedstat.readAll().trimmed().split(' ');
+            used.cpuSeconds += fields.value(0).toDouble() / 1e9;
+            used.wakeups += fields.value(2).toDouble();
+        }
+        return used;
     }
-    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
+};
 
 class PlaybackBench {
 public:
@@ -95,15 +102,17 @@ public:
     }
 
     // Idles paused, then takes the CPU time of the other threads; then
-    // Play as in Ours: CPU % of a core, ms to sound.
+    // Play as in Ours: CPU % of a core, ms to sound, wake-ups a second.
     Figures AfterIdle() {
         SpinFor(IdleBeforeMs);
-        const double before = OtherThreadsCpuSeconds();
+        const OtherThreads before = OtherThreads::Now();
         SpinFor(IdleMeasuredMs);
-        const double cpuPercent = (OtherThreadsCpuSeconds() - before) * 100'000 / IdleMeasuredMs;
+        const OtherThreads after = OtherThreads::Now();
+        const double cpuPercent = (after.cpuSeconds - before.cpuSeconds) * 100'000 / IdleMeasuredMs;
+        const double wakeupsPerSecond = (after.wakeups - before.wakeups) * 1000 / IdleMeasuredMs;
         const Start play = TimeStart([&] { test::wait(player_.PlayAsync()); });
         Pause();
-        return {cpuPercent, play.soundMs};
+        return {cpuPercent, play.soundMs, wakeupsPerSecond};
     }
 
     Figures Paplay() {
@@ -231,7 +240,8 @@ int Measure(const Options& options) {
                 met ? "met" : "missed");
     std::printf("%d idle rounds, paused %lld s, then measured for %lld s; the main thread left alone\n", idleRounds,
                 IdleBeforeMs / 1000, IdleMeasuredMs / 1000);
-    std::printf("  %-44s %s %% of a core\n", "idle CPU, threads other than the main one", idle.Ours(0).Labelled(3).c_str());
+    std::printf("  %-44s %s %% of a core\n", "idle CPU, threads other than the main one", idle.Ours(0).Labelled(4).c_str());
+    std::printf("  %-44s %s a second\n", "their wake-ups", idle.Ours(2).Labelled(2).c_str());
     Print("paplay: to sound", idle.Theirs(0));
     Print("Play after the idle: to sound", idle.Ours(1));
     Print("Play after the idle: later than paplay", Spread::Of(idlePlayOver));
