@@ -64,4 +64,11 @@ void AudioDeviceThread::Post(std::function<void()> step) {
     QMetaObject::invokeMethod(context_, std::move(step), Qt::QueuedConnection);
 }
 
+ConnectedDeviceThread ConnectedThread() {
+    ConnectedDeviceThread connected{std::make_shared<AudioDeviceThread>(),
+                                    std::make_shared<platform::SoundServerLink>()};
+    connected.Thread->Post([server = connected.Server] { server->AskDefaults(); });
+    return connected;
+}
+
 }  // namespace quorvel

@@ -14,6 +14,8 @@
 // holding it, the next thread to take it aborts the process. Created,
 // called and destroyed on one thread (the main thread); the players (or
 // recorders) of one owner share one.
+#include "platform/audio/sound_server_link.h"
+
 #include <QObject>
 
 #include <chrono>
@@ -45,6 +47,8 @@ public:
     // Runs `call` on the thread and gives its result; none when Run is false.
     template <typename F>
     auto Ask(F call) -> std::optional<std::invoke_result_t<F&>>;
+    // Hands `step` to the thread without waiting for it.
+    void Post(std::function<void()> step);
     // Hands `object` to the thread, to be destroyed there: at once, or,
     // while a step runs past its bound, once that ends.
     template <typename T>
@@ -56,8 +60,6 @@ public:
 private:
     struct Progress;
 
-    void Post(std::function<void()> step);
-
     std::chrono::milliseconds bound_;
     QThread* thread_;
     // Lives on the thread: steps are queued to it.
@@ -65,6 +67,15 @@ private:
     // Shared with the steps, which may end after this object.
     std::shared_ptr<Progress> progress_;
 };
+
+// A device thread of its own and the link to the sound server used there,
+// already connecting: a first connection can take longer than a question
+// (tens of milliseconds on a busy machine), and no call should wait for it.
+struct ConnectedDeviceThread {
+    std::shared_ptr<AudioDeviceThread> Thread;
+    std::shared_ptr<platform::SoundServerLink> Server;
+};
+ConnectedDeviceThread ConnectedThread();
 
 template <typename F>
 auto AudioDeviceThread::Ask(F call) -> std::optional<std::invoke_result_t<F&>> {

@@ -18,15 +18,15 @@ AudioPlayerCreation ThreadedAudioPlayer::Create(Opening open, std::shared_ptr<Au
 }
 
 AudioPlayerFactory ThreadedAudioPlayer::Factory() {
-    return [thread = std::make_shared<AudioDeviceThread>(),
-            server = std::make_shared<platform::SoundServerLink>()](const QUrl& url) {
+    const auto [thread, server] = ConnectedThread();
+    return [thread, server](const QUrl& url) {
         return Create([url, server] { return WavAudioPlayer::FromUrl(url, server); }, thread);
     };
 }
 
 AudioPlayerFactory ThreadedAudioPlayer::FactoryOn(const QAudioDevice& device) {
-    return [thread = std::make_shared<AudioDeviceThread>(), server = std::make_shared<platform::SoundServerLink>(),
-            device](const QUrl& url) {
+    const auto [thread, server] = ConnectedThread();
+    return [thread, server, device](const QUrl& url) {
         return Create([url, device, server] { return WavAudioPlayer::FromUrlOn(url, device, server); }, thread);
     };
 }

@@ -24,8 +24,8 @@ AudioRecorderCreation ThreadedAudioRecorder::CreateWith(Making create, std::shar
 }
 
 AudioRecorderFactory ThreadedAudioRecorder::Factory() {
-    return [thread = std::make_shared<AudioDeviceThread>(), server = std::make_shared<platform::SoundServerLink>()](
-               const QUrl& url, const AudioSettings& settings) {
+    const auto [thread, server] = ConnectedThread();
+    return [thread, server](const QUrl& url, const AudioSettings& settings) {
         return CreateWith([url, settings, server] { return PcmAudioRecorder::Create(url, settings, *server); },
                           thread);
     };

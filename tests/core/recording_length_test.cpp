@@ -74,8 +74,11 @@ TEST_P(RecordingLengthTest, HoldsEverythingFromRecordToStop) {
     QtAudioRecorderService recorder(platform::AudioSession::SharedInstance(),
                                     std::make_shared<platform::RecordPermission>(),
                                     platform::FileSystem(folder.path(), folder.path()), ThreadedAudioRecorder::Factory());
+    // As on the workspace, which has its recorder well before Record is pressed.
     QElapsedTimer clock;
     clock.start();
+    test::spinUntil([&] { return clock.elapsed() >= 500; });
+    clock.restart();
     test::wait(recorder.StartAsync());
     test::spinUntil([&] { return clock.elapsed() >= GetParam(); }, 20s);
     const double pressedFor = static_cast<double>(clock.elapsed()) / 1000;
