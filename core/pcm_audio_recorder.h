@@ -40,6 +40,8 @@ public:
 private:
     PcmAudioRecorder(const QAudioDevice& device, const QAudioFormat& format, const QString& path);
 
+    // Writes what the input has handed over.
+    void Drain();
     // Ends the recording for `cause`, keeping what came before.
     void Interrupt(QString cause);
     // The input is still one the sound server offers.
@@ -49,6 +51,8 @@ private:
     QAudioFormat format_;
     WavFileWriter writer_;
     std::unique_ptr<QAudioSource> source_;
+    // What the source hands over while it records; the source's own.
+    QIODevice* input_ = nullptr;
     // While recording, looks whether the input is still there.
     QTimer watch_;
     std::optional<QString> fault_;

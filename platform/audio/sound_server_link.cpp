@@ -45,16 +45,23 @@ SoundServerDefaults SoundServerLink::AskDefaults(std::chrono::milliseconds withi
     }
     const QDeadlineTimer deadline(within);
     const auto left = [&] { return std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 0)); };
-    if (context_ && !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) Drop();
+    if (context_ && !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) {
+        Drop();
+        connectingLate_ = false;
+    }
     if (!context_ && !Connect()) return Unreachable;
     const auto connected = [this] {
         const pa_context_state_t state = pa_context_get_state(context_);
         return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
     };
-    if (!RunUntil(left(), connected)) {
-        stalled_ = true;
-        return Silent;
+    // A first connection can take long on a busy machine, and proves
+    // nothing: the caller goes by Qt Multimedia's default meanwhile, and
+    // the next question only looks whether it is made.
+    if (!RunUntil(connectingLate_ ? std::chrono::milliseconds(0) : left(), connected)) {
+        connectingLate_ = true;
+        return Unreachable;
     }
+    connectingLate_ = false;
     if (pa_context_get_state(context_) != PA_CONTEXT_READY) {
         Drop();
         return Unreachable;
@@ -99,10 +106,8 @@ void SoundServerLink::Drop() {
 }
 
 bool SoundServerLink::Settled() const {
-    if (!context_) return true;
-    const pa_context_state_t state = pa_context_get_state(context_);
-    if (!PA_CONTEXT_IS_GOOD(state)) return true;
-    return pending_ ? replied_ : state == PA_CONTEXT_READY;
+    if (!context_ || !pending_) return true;
+    return replied_ || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_));
 }
 
 template <typename Done>

@@ -6,8 +6,9 @@
 // the old one. The connection is made at the first question and kept; it
 // runs no thread, and nothing wakes between questions. A server that lets a
 // question run out of time (it hangs) is not waited for again until it has
-// answered: meanwhile every question is told "silent" at once. Used by one
-// thread at a time.
+// answered: meanwhile every question is told "silent" at once. While the
+// connection is not made yet the answer is "unreachable", the server's
+// default unknown. Used by one thread at a time.
 #include <QByteArray>
 
 #include <chrono>
@@ -21,7 +22,7 @@ namespace quorvel::platform {
 
 enum class SoundServerAnswer {
     Given,
-    // No server runs, or it refused us.
+    // No server runs, it refused us, or the connection is not made yet.
     Unreachable,
     // The server does not answer in time: it hangs.
     Silent,
@@ -53,7 +54,7 @@ private:
 
     bool Connect();
     void Drop();
-    // Whether the question or connection that ran out of time has come to an end.
+    // Whether the question that ran out of time has come to an end.
     bool Settled() const;
     // Runs the loop until `done`, `within` or a failure of the loop itself;
     // with nothing left of `within`, only looks at what has arrived.
@@ -65,8 +66,10 @@ private:
     pa_operation* pending_ = nullptr;
     bool replied_ = false;
     SoundServerDefaults reply_;
-    // The last question or connection ran out of time and has not ended.
+    // The last question ran out of time and has not ended.
     bool stalled_ = false;
+    // The connection ran out of a question's time and is not made yet.
+    bool connectingLate_ = false;
 };
 
 }  // namespace quorvel::platform
