@@ -1,5 +1,7 @@
 #include "core/pcm_audio_recorder.h"
 
+#include "core/audio_device_choice.h"
+#include "core/audio_device_texts.h"
 #include "core/pcm_audio_format.h"
 
 #include <QMediaDevices>
@@ -14,6 +16,9 @@ using namespace std::chrono_literals;
 // How soon a recording whose input went away ends: what the sound server
 // sends meanwhile from another input, if any, is kept with it.
 constexpr auto WatchPeriod = 100ms;
+// How much audio the sound server holds back before handing it over: what
+// it holds at Stop is lost.
+constexpr auto DeliveryPeriod = 20ms;
 
 AudioRecorderCreation Fail(QString description) {
     return {nullptr, platform::AudioError{std::move(description)}};
@@ -21,7 +26,8 @@ AudioRecorderCreation Fail(QString description) {
 
 }  // namespace
 
-AudioRecorderCreation PcmAudioRecorder::Create(const QUrl& url, const AudioSettings& settings) {
+AudioRecorderCreation PcmAudioRecorder::Create(const QUrl& url, const AudioSettings& settings,
+                                               platform::SoundServerLink& server) {
     if (!url.isLocalFile()) return Fail(QStringLiteral("Recordings can only be written to a local file."));
     if (settings.Format != AudioFormatType::LinearPcm || settings.LinearPcmFloat || settings.LinearPcmBigEndian)
         return Fail(QStringLiteral("Only little-endian integer linear PCM can be recorded."));
@@ -38,7 +44,7 @@ AudioRecorderCreation PcmAudioRecorder::Create(const QUrl& url, const AudioSetti
     format.setSampleRate(static_cast<int>(settings.SampleRate));
     format.setChannelCount(settings.NumberChannels);
     format.setSampleFormat(*sampleFormat);
-    const auto picked = PickAudioDevice(std::nullopt, format, QAudioDevice::Input);
+    const auto picked = PickAudioDevice(std::nullopt, format, QAudioDevice::Input, server);
     if (const auto* error = std::get_if<platform::AudioError>(&picked)) return {nullptr, *error};
     return {std::unique_ptr<AudioRecorder>(
                 new PcmAudioRecorder(std::get<QAudioDevice>(picked), format, url.toLocalFile())),
@@ -67,6 +73,7 @@ bool PcmAudioRecorder::PrepareToRecord() {
         return false;
     }
     source_ = std::make_unique<QAudioSource>(device_, format_);
+    source_->setBufferSize(format_.bytesForDuration(std::chrono::microseconds(DeliveryPeriod).count()));
     return true;
 }
 
@@ -77,11 +84,14 @@ bool PcmAudioRecorder::Record() {
         fault_ = AudioDeviceGoneText(device_, QAudioDevice::Input);
         return false;
     }
-    source_->start(&writer_);
-    if (source_->error() != QAudio::NoError || source_->state() == QAudio::StoppedState) {
+    // Read by us rather than pushed to the writer: Stop then takes what has
+    // arrived and was not handed over yet.
+    input_ = source_->start();
+    if (!input_ || source_->error() != QAudio::NoError || source_->state() == QAudio::StoppedState) {
         fault_ = DescribeStreamFailure(source_->error(), QAudioDevice::Input, false);
         return false;
     }
+    QObject::connect(input_, &QIODevice::readyRead, source_.get(), [this] { Drain(); });
     QObject::connect(source_.get(), &QAudioSource::stateChanged, source_.get(), [this](QAudio::State state) {
         if (state == QAudio::StoppedState && watch_.isActive())
             Interrupt(DescribeStreamFailure(source_->error(), QAudioDevice::Input, true));
@@ -95,14 +105,24 @@ bool PcmAudioRecorder::Recording() const {
     return source_ && (source_->state() == QAudio::ActiveState || source_->state() == QAudio::IdleState);
 }
 
+void PcmAudioRecorder::Drain() {
+    if (!input_ || !writer_.isOpen()) return;
+    const QByteArray arrived = input_->readAll();
+    if (!arrived.isEmpty()) writer_.write(arrived);
+}
+
 void PcmAudioRecorder::Stop() {
     watch_.stop();
+    Drain();
+    input_ = nullptr;
     if (source_) source_->stop();
     writer_.close();
 }
 
 void PcmAudioRecorder::Interrupt(QString cause) {
     fault_ = std::move(cause);
+    // The stream went with its input or its server: nothing is read from it any more.
+    input_ = nullptr;
     Stop();
 }
 

@@ -10,6 +10,7 @@
 // wait off the main thread.
 #include "core/audio_recorder.h"
 #include "core/wav_file_writer.h"
+#include "platform/audio/sound_server_link.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -24,7 +25,9 @@ class PcmAudioRecorder final : public AudioRecorder {
 public:
     // Fails, with a description, for a location that is not a local file,
     // settings other than integer linear PCM, or a missing or unfit input.
-    static AudioRecorderCreation Create(const QUrl& url, const AudioSettings& settings);
+    // `server` names the default input of the moment.
+    static AudioRecorderCreation Create(const QUrl& url, const AudioSettings& settings,
+                                        platform::SoundServerLink& server);
 
     ~PcmAudioRecorder() override;
 
@@ -37,6 +40,8 @@ public:
 private:
     PcmAudioRecorder(const QAudioDevice& device, const QAudioFormat& format, const QString& path);
 
+    // Writes what the input has handed over.
+    void Drain();
     // Ends the recording for `cause`, keeping what came before.
     void Interrupt(QString cause);
     // The input is still one the sound server offers.
@@ -46,6 +51,8 @@ private:
     QAudioFormat format_;
     WavFileWriter writer_;
     std::unique_ptr<QAudioSource> source_;
+    // What the source hands over while it records; the source's own.
+    QIODevice* input_ = nullptr;
     // While recording, looks whether the input is still there.
     QTimer watch_;
     std::optional<QString> fault_;

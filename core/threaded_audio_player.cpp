@@ -6,39 +6,40 @@
 
 namespace quorvel {
 
-AudioPlayerCreation ThreadedAudioPlayer::Create(Opening open, std::shared_ptr<AudioDeviceThreads> threads) {
+AudioPlayerCreation ThreadedAudioPlayer::Create(Opening open, std::shared_ptr<AudioDeviceThread> thread) {
     // Qt Multimedia's audio engine belongs to the thread that first asks for
     // a device, and reconnects to a sound server that went away from that
     // thread's event loop: the main thread's, not a device thread's that may
-    // be given up.
+    // be held up.
     QMediaDevices::audioOutputs();
-    std::unique_ptr<ThreadedAudioPlayer> player(new ThreadedAudioPlayer(std::move(open), std::move(threads)));
+    std::unique_ptr<ThreadedAudioPlayer> player(new ThreadedAudioPlayer(std::move(open), std::move(thread)));
     if (auto error = player->Open()) return {nullptr, std::move(error)};
     return {std::move(player), std::nullopt};
 }
 
 AudioPlayerFactory ThreadedAudioPlayer::Factory() {
-    return [threads = std::make_shared<AudioDeviceThreads>()](const QUrl& url) {
-        return Create([url] { return WavAudioPlayer::FromUrl(url); }, threads);
+    const auto [thread, server] = ConnectedThread();
+    return [thread, server](const QUrl& url) {
+        return Create([url, server] { return WavAudioPlayer::FromUrl(url, server); }, thread);
     };
 }
 
 AudioPlayerFactory ThreadedAudioPlayer::FactoryOn(const QAudioDevice& device) {
-    return [threads = std::make_shared<AudioDeviceThreads>(), device](const QUrl& url) {
-        return Create([url, device] { return WavAudioPlayer::FromUrlOn(url, device); }, threads);
+    const auto [thread, server] = ConnectedThread();
+    return [thread, server, device](const QUrl& url) {
+        return Create([url, device, server] { return WavAudioPlayer::FromUrlOn(url, device, server); }, thread);
     };
 }
 
-ThreadedAudioPlayer::ThreadedAudioPlayer(Opening open, std::shared_ptr<AudioDeviceThreads> threads)
-    : open_(std::move(open)), threads_(std::move(threads)) {}
+ThreadedAudioPlayer::ThreadedAudioPlayer(Opening open, std::shared_ptr<AudioDeviceThread> thread)
+    : open_(std::move(open)), thread_(std::move(thread)) {}
 
 ThreadedAudioPlayer::~ThreadedAudioPlayer() {
-    if (thread_) thread_->Dispose(std::move(player_));
+    thread_->Dispose(std::move(player_));
 }
 
 std::optional<platform::AudioError> ThreadedAudioPlayer::Open() {
-    if (thread_) thread_->Dispose(std::move(player_));
-    thread_ = threads_->Current();
+    thread_->Dispose(std::move(player_));
     auto opened = thread_->Ask([open = open_]() -> std::shared_ptr<AudioPlayerCreation> {
         // Shared, so that what is made here is destroyed here too.
         return std::make_shared<AudioPlayerCreation>(open());
@@ -58,12 +59,17 @@ std::optional<platform::AudioError> ThreadedAudioPlayer::Open() {
 
 template <typename F>
 auto ThreadedAudioPlayer::Ask(F call) const -> std::optional<std::invoke_result_t<F&, AudioPlayer&>> {
-    if (!player_ || thread_->GivenUp()) return std::nullopt;
-    return thread_->Ask([player = player_, call = std::move(call)]() mutable { return call(*player); });
+    if (!player_) return std::nullopt;
+    auto result = thread_->Ask([player = player_, call = std::move(call)]() mutable { return call(*player); });
+    if (!result) {
+        thread_->Dispose(std::move(player_));
+        fault_ = QString::fromUtf8(NoAnswerText);
+    }
+    return result;
 }
 
 bool ThreadedAudioPlayer::Ready() {
-    if (player_ && !thread_->GivenUp()) return true;
+    if (player_) return true;
     if (auto error = Open()) {
         fault_ = platform::DescriptionOf(error).value_or(QString::fromUtf8(NoAnswerText));
         return false;
@@ -107,9 +113,8 @@ bool ThreadedAudioPlayer::Playing() const {
 
 std::optional<QString> ThreadedAudioPlayer::Fault() const {
     if (fault_) return fault_;
-    if (!player_) return std::nullopt;
-    return Ask([](AudioPlayer& player) { return player.Fault(); })
-        .value_or(std::optional<QString>(QString::fromUtf8(NoAnswerText)));
+    if (auto fault = Ask([](AudioPlayer& player) { return player.Fault(); })) return *fault;
+    return fault_;
 }
 
 double ThreadedAudioPlayer::CurrentTime() const {

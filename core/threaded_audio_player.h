@@ -1,11 +1,13 @@
 #pragma once
 // A player whose output lives on an audio device thread of its own (see
 // AudioDeviceThread): every call hands its step to that thread and waits for
-// it with a bound, so the main thread never waits for ever on an output or a
-// sound server that went away. A thread that does not answer is given up
-// with its player, which then reports no answer as its fault; the next start
-// opens the audio again on a new thread, at the time last known. The players
-// of one owner share a thread (AudioDeviceThreads). Main thread only.
+// it with a bound, so the main thread never waits long on an output or a
+// sound server that went away or hangs. A player whose thread does not
+// answer is let go (it is destroyed there once the thread answers again) and
+// reports no answer as its fault; the next start opens the audio again, at
+// the time last known, and fails at once while the thread still does not
+// answer. The players of one owner share a thread. Main thread only.
+#include "core/audio_device_texts.h"
 #include "core/audio_device_thread.h"
 #include "core/audio_player.h"
 
@@ -18,14 +20,15 @@ namespace quorvel {
 
 class ThreadedAudioPlayer final : public AudioPlayer {
 public:
-    static constexpr auto NoAnswerText = "The audio output does not answer.";
+    static constexpr auto NoAnswerText = OutputNoAnswerText;
 
-    // Opens the audio with `open` on a thread of `threads`: now, and again
-    // on a new one after a thread is given up.
+    // Opens the audio with `open` on `thread`: now, and again after a player
+    // was let go.
     using Opening = std::function<AudioPlayerCreation()>;
-    static AudioPlayerCreation Create(Opening open, std::shared_ptr<AudioDeviceThreads> threads);
+    static AudioPlayerCreation Create(Opening open, std::shared_ptr<AudioDeviceThread> thread);
     // WavAudioPlayer::FromUrl and FromUrlOn, the players of each factory
-    // sharing their threads.
+    // sharing their thread and their link to the sound server, which is
+    // used on that thread only.
     static AudioPlayerFactory Factory();
     static AudioPlayerFactory FactoryOn(const QAudioDevice& device);
 
@@ -43,26 +46,26 @@ public:
     double Duration() const override { return duration_; }
 
 private:
-    ThreadedAudioPlayer(Opening open, std::shared_ptr<AudioDeviceThreads> threads);
+    ThreadedAudioPlayer(Opening open, std::shared_ptr<AudioDeviceThread> thread);
 
-    // Opens the audio on the current thread of threads_; its error, if any.
+    // Opens the audio on the thread; its error, if any.
     std::optional<platform::AudioError> Open();
-    // The player, opened again if its thread was given up; false, with the
-    // fault set, when that fails.
+    // The player, opened again if it was let go; false, with the fault set,
+    // when that fails.
     bool Ready();
-    // Runs `call` with the player on its thread; none when it does not answer.
+    // Runs `call` with the player on its thread; none, with the player let
+    // go, when it does not answer.
     template <typename F>
     auto Ask(F call) const -> std::optional<std::invoke_result_t<F&, AudioPlayer&>>;
 
     Opening open_;
-    std::shared_ptr<AudioDeviceThreads> threads_;
     std::shared_ptr<AudioDeviceThread> thread_;
-    // Lives on thread_: made, called and destroyed there.
-    std::shared_ptr<AudioPlayer> player_;
+    // Lives on thread_: made, called and destroyed there. None once let go.
+    mutable std::shared_ptr<AudioPlayer> player_;
     double duration_ = 0;
     // The time the player last told, or was given.
     mutable double time_ = 0;
-    std::optional<QString> fault_;
+    mutable std::optional<QString> fault_;
 };
 
 }  // namespace quorvel

@@ -6,10 +6,10 @@
 
 namespace quorvel {
 
-AudioRecorderCreation ThreadedAudioRecorder::CreateWith(Making create, std::shared_ptr<AudioDeviceThreads> threads) {
+AudioRecorderCreation ThreadedAudioRecorder::CreateWith(Making create, std::shared_ptr<AudioDeviceThread> thread) {
     // Qt Multimedia's audio engine belongs to the main thread: see ThreadedAudioPlayer::Create.
     QMediaDevices::audioInputs();
-    std::unique_ptr<ThreadedAudioRecorder> recorder(new ThreadedAudioRecorder(threads->Current()));
+    std::unique_ptr<ThreadedAudioRecorder> recorder(new ThreadedAudioRecorder(std::move(thread)));
     auto made = recorder->thread_->Ask([create = std::move(create)] {
         // Shared, so that what is made here is destroyed here too.
         return std::make_shared<AudioRecorderCreation>(create());
@@ -24,8 +24,10 @@ AudioRecorderCreation ThreadedAudioRecorder::CreateWith(Making create, std::shar
 }
 
 AudioRecorderFactory ThreadedAudioRecorder::Factory() {
-    return [threads = std::make_shared<AudioDeviceThreads>()](const QUrl& url, const AudioSettings& settings) {
-        return CreateWith([url, settings] { return PcmAudioRecorder::Create(url, settings); }, threads);
+    const auto [thread, server] = ConnectedThread();
+    return [thread, server](const QUrl& url, const AudioSettings& settings) {
+        return CreateWith([url, settings, server] { return PcmAudioRecorder::Create(url, settings, *server); },
+                          thread);
     };
 }
 
@@ -33,28 +35,36 @@ ThreadedAudioRecorder::~ThreadedAudioRecorder() {
     thread_->Dispose(std::move(recorder_));
 }
 
+template <typename F>
+auto ThreadedAudioRecorder::Ask(F call) const -> std::optional<std::invoke_result_t<F&, AudioRecorder&>> {
+    if (!recorder_) return std::nullopt;
+    auto result = thread_->Ask([recorder = recorder_, call = std::move(call)]() mutable { return call(*recorder); });
+    if (!result) thread_->Dispose(std::move(recorder_));
+    return result;
+}
+
 bool ThreadedAudioRecorder::PrepareToRecord() {
-    return thread_->Ask([recorder = recorder_] { return recorder->PrepareToRecord(); }).value_or(false);
+    return Ask([](AudioRecorder& recorder) { return recorder.PrepareToRecord(); }).value_or(false);
 }
 
 bool ThreadedAudioRecorder::Record() {
-    return thread_->Ask([recorder = recorder_] { return recorder->Record(); }).value_or(false);
+    return Ask([](AudioRecorder& recorder) { return recorder.Record(); }).value_or(false);
 }
 
 bool ThreadedAudioRecorder::Recording() const {
-    return thread_->Ask([recorder = recorder_] { return recorder->Recording(); }).value_or(false);
+    return Ask([](AudioRecorder& recorder) { return recorder.Recording(); }).value_or(false);
 }
 
 void ThreadedAudioRecorder::Stop() {
-    thread_->Ask([recorder = recorder_] {
-        recorder->Stop();
+    Ask([](AudioRecorder& recorder) {
+        recorder.Stop();
         return true;
     });
 }
 
 std::optional<QString> ThreadedAudioRecorder::Fault() const {
-    return thread_->Ask([recorder = recorder_] { return recorder->Fault(); })
-        .value_or(std::optional<QString>(QString::fromUtf8(NoAnswerText)));
+    if (auto fault = Ask([](AudioRecorder& recorder) { return recorder.Fault(); })) return *fault;
+    return QString::fromUtf8(NoAnswerText);
 }
 
 }  // namespace quorvel

@@ -1,6 +1,7 @@
 #include "core/wav_audio_player.h"
 
-#include "core/pcm_audio_format.h"
+#include "core/audio_device_choice.h"
+#include "core/audio_device_texts.h"
 #include "core/wav_sample_reader.h"
 
 #include <algorithm>
@@ -11,9 +12,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How often a run takes down how far it got: the most a failed output's
-// position can lag behind where its sound stopped.
+// How often a run takes down how far it got and looks whether there is
+// still an output: the most a failed output's position can lag behind where
+// its sound stopped.
 constexpr auto ProgressPeriod = 50ms;
+// How long a paused output stays open between runs. An open stream keeps
+// the sound server's client thread waking; a start soon after a pause (the
+// usual case) finds it ready, a later one opens it first.
+constexpr auto StandbyKept = 10s;
 
 AudioPlayerCreation Fail(QString description) {
     return {nullptr, platform::AudioError{std::move(description)}};
@@ -21,15 +27,17 @@ AudioPlayerCreation Fail(QString description) {
 
 }  // namespace
 
-AudioPlayerCreation WavAudioPlayer::FromUrl(const QUrl& url) {
-    return Open(url, std::nullopt);
+AudioPlayerCreation WavAudioPlayer::FromUrl(const QUrl& url, std::shared_ptr<platform::SoundServerLink> server) {
+    return Open(url, std::nullopt, std::move(server));
 }
 
-AudioPlayerCreation WavAudioPlayer::FromUrlOn(const QUrl& url, const QAudioDevice& device) {
-    return Open(url, device);
+AudioPlayerCreation WavAudioPlayer::FromUrlOn(const QUrl& url, const QAudioDevice& device,
+                                              std::shared_ptr<platform::SoundServerLink> server) {
+    return Open(url, device, std::move(server));
 }
 
-AudioPlayerCreation WavAudioPlayer::Open(const QUrl& url, const std::optional<QAudioDevice>& fixedDevice) {
+AudioPlayerCreation WavAudioPlayer::Open(const QUrl& url, const std::optional<QAudioDevice>& fixedDevice,
+                                         std::shared_ptr<platform::SoundServerLink> server) {
     if (!url.isLocalFile()) return Fail(QStringLiteral("Only local audio files can be played."));
     auto file = std::make_unique<QFile>(url.toLocalFile());
     if (!file->open(QIODevice::ReadOnly))
@@ -47,15 +55,21 @@ AudioPlayerCreation WavAudioPlayer::Open(const QUrl& url, const std::optional<QA
     if (static_cast<quint64>(available) < frameCount * format.FrameSize())
         return Fail(QStringLiteral("The WAV file ends before its announced samples."));
 
-    const auto picked = PickAudioDevice(fixedDevice, WavPcmStream::OutputFormat(format), QAudioDevice::Output);
+    const auto picked =
+        PickAudioDevice(fixedDevice, WavPcmStream::OutputFormat(format), QAudioDevice::Output, *server);
     if (const auto* error = std::get_if<platform::AudioError>(&picked)) return {nullptr, *error};
-    return {std::unique_ptr<AudioPlayer>(new WavAudioPlayer(std::move(file), format, frameCount, fixedDevice)),
+    return {std::unique_ptr<AudioPlayer>(
+                new WavAudioPlayer(std::move(file), format, frameCount, fixedDevice, std::move(server))),
             std::nullopt};
 }
 
 WavAudioPlayer::WavAudioPlayer(std::unique_ptr<QFile> file, const WavFormat& format, quint64 frameCount,
-                               std::optional<QAudioDevice> fixedDevice)
-    : file_(std::move(file)), format_(format), frameCount_(frameCount), fixedDevice_(std::move(fixedDevice)) {
+                               std::optional<QAudioDevice> fixedDevice, std::shared_ptr<platform::SoundServerLink> server)
+    : file_(std::move(file)),
+      format_(format),
+      frameCount_(frameCount),
+      fixedDevice_(std::move(fixedDevice)),
+      server_(std::move(server)) {
     endTimer_.setSingleShot(true);
     endTimer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&endTimer_, &QTimer::timeout, [this] {
@@ -63,7 +77,15 @@ WavAudioPlayer::WavAudioPlayer(std::unique_ptr<QFile> file, const WavFormat& for
         position_ = Duration();
     });
     progressTimer_.setInterval(ProgressPeriod);
-    QObject::connect(&progressTimer_, &QTimer::timeout, [this] { CurrentTime(); });
+    QObject::connect(&progressTimer_, &QTimer::timeout, [this] {
+        CurrentTime();
+        // With no output left, the sound server ends the stream without a
+        // word to Qt Multimedia, whose output then waits for ever.
+        if (!AnyAudioDeviceListed(QAudioDevice::Output)) Interrupt(NoAudioDeviceText(QAudioDevice::Output));
+    });
+    standbyRelease_.setSingleShot(true);
+    standbyRelease_.setInterval(StandbyKept);
+    QObject::connect(&standbyRelease_, &QTimer::timeout, [this] { ReleaseStandby(); });
 }
 
 WavAudioPlayer::~WavAudioPlayer() {
@@ -72,7 +94,7 @@ WavAudioPlayer::~WavAudioPlayer() {
 }
 
 std::optional<QAudioDevice> WavAudioPlayer::PickOutput() {
-    auto picked = PickAudioDevice(fixedDevice_, WavPcmStream::OutputFormat(format_), QAudioDevice::Output);
+    auto picked = PickAudioDevice(fixedDevice_, WavPcmStream::OutputFormat(format_), QAudioDevice::Output, *server_);
     if (auto* device = std::get_if<QAudioDevice>(&picked)) return std::move(*device);
     fault_ = std::get<platform::AudioError>(picked).LocalizedDescription;
     return std::nullopt;
@@ -100,7 +122,14 @@ bool WavAudioPlayer::OpenStandby(const QAudioDevice& device) {
     }
     standby_ = std::move(sink);
     standbyDevice_ = device.id();
+    if (!playing_) standbyRelease_.start();
     return true;
+}
+
+void WavAudioPlayer::ReleaseStandby() {
+    standbyRelease_.stop();
+    if (standby_) standby_->stop();
+    standby_.reset();
 }
 
 bool WavAudioPlayer::Play() {
@@ -119,13 +148,13 @@ void WavAudioPlayer::Pause() {
 void WavAudioPlayer::Stop() {
     // The run's output goes with the run that Pause ends.
     Pause();
-    if (standby_) standby_->stop();
-    standby_.reset();
+    ReleaseStandby();
 }
 
 double WavAudioPlayer::CurrentTime() const {
     if (!playing_) return position_;
-    reached_ = std::min(position_ + static_cast<double>(sink_->processedUSecs()) / 1e6, Duration());
+    // An output the server ended may count nothing any more.
+    reached_ = std::max(reached_, std::min(position_ + static_cast<double>(sink_->processedUSecs()) / 1e6, Duration()));
     return reached_;
 }
 
@@ -170,6 +199,7 @@ bool WavAudioPlayer::StartAt(double seconds) {
     playing_ = true;
     fault_.reset();
     progressTimer_.start();
+    standbyRelease_.stop();
     return true;
 }
 
@@ -177,8 +207,18 @@ void WavAudioPlayer::Halt() {
     playing_ = false;
     endTimer_.stop();
     progressTimer_.stop();
+    if (standby_) standbyRelease_.start();
     if (sink_) Retire(std::move(sink_));
     stream_ = nullptr;
+}
+
+void WavAudioPlayer::Interrupt(QString cause) {
+    // The output went away under us, and with it its count of what it
+    // played: the position stays where the run was last seen.
+    const double reached = reached_;
+    Halt();
+    position_ = reached;
+    fault_ = std::move(cause);
 }
 
 void WavAudioPlayer::Retire(std::unique_ptr<QAudioSink> sink) {
@@ -191,13 +231,7 @@ void WavAudioPlayer::Retire(std::unique_ptr<QAudioSink> sink) {
 void WavAudioPlayer::OnStateChanged(const QAudioSink* sink, QAudio::State state) {
     if (!playing_ || sink != sink_.get()) return;  // our own stops, or a run already ended
     if (state == QAudio::StoppedState) {
-        // The output went away under us, and with it its count of what it
-        // played: the position stays where the run was last seen.
-        const QAudio::Error error = sink->error();
-        const double reached = reached_;
-        Halt();
-        position_ = reached;
-        fault_ = DescribeStreamFailure(error, QAudioDevice::Output, true);
+        Interrupt(DescribeStreamFailure(sink->error(), QAudioDevice::Output, true));
     } else if (state == QAudio::IdleState && stream_->atEnd()) {
         // Everything is handed to the output, which still plays what it
         // holds: the audio ends once its count reaches the last frame.

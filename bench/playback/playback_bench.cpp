@@ -9,8 +9,14 @@
 // 200 ms, as the workspace's position tick renders the page, it is kept busy
 // for a while. Needs a reachable daemon (source scripts/pulse-env first).
 //
-//   quorvel_playback_bench [--runs N] [--busy-ms M]
-//     N cycles (default 20); M ms of work on the main thread per tick (default 50)
+// Then, with the main thread left alone, the player idles paused: from 30 s
+// after the pause on, the CPU time of the process's threads other than the
+// main one (which here reads the monitor) is taken over 20 s, and then Play
+// is timed against paplay as before, a few rounds in turn.
+//
+//   quorvel_playback_bench [--runs N] [--busy-ms M] [--idle-rounds R]
+//     N cycles (default 20); M ms of work on the main thread per tick (default 50);
+//     R idle rounds (default 3)
 #include "bench/support/bench_main.h"
 #include "bench/support/paired_runs.h"
 #include "core/qt_audio_playback_service.h"
@@ -21,14 +27,19 @@
 #include "support/wav_fixture.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
+
+#include <unistd.h>
 
 namespace quorvel::bench {
 namespace {
@@ -39,6 +50,32 @@ using test::NullSinkMonitor;
 constexpr int ToneSeconds = 10;
 // How long each start plays while its position is compared with the audio.
 constexpr qint64 ComparedMs = 800;
+// How long the player idles paused before its CPU time is taken, and for how long it is taken.
+constexpr qint64 IdleBeforeMs = 30'000;
+constexpr qint64 IdleMeasuredMs = 20'000;
+
+// What the process's threads other than the main one have used: CPU
+// seconds (the scheduler's own count, in nanoseconds) and wake-ups.
+struct OtherThreads {
+    double cpuSeconds = 0;
+    double wakeups = 0;
+
+    static OtherThreads Now() {
+        const QString self = QString::number(::getpid());
+        OtherThreads used;
+        for (const QString& task :
+             QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (task == self) continue;
+            QFile schedstat(QStringLiteral("/proc/self/task/%1/schedstat").arg(task));
+            if (!schedstat.open(QIODevice::ReadOnly)) continue;
+            // On the CPU (ns), waiting to run (ns), times run.
+            const QList<QByteArray> fields = schedstat.readAll().trimmed().split(' ');
+            used.cpuSeconds += fields.value(0).toDouble() / 1e9;
+            used.wakeups += fields.value(2).toDouble();
+        }
+        return used;
+    }
+};
 
 class PlaybackBench {
 public:
@@ -62,6 +99,20 @@ public:
         Pause();
         return {play.soundMs, play.movedMs, fromSegment.soundMs, fromSegment.movedMs,
                 std::max(play.worstGapMs, fromSegment.worstGapMs)};
+    }
+
+    // Idles paused, then takes the CPU time of the other threads; then
+    // Play as in Ours: CPU % of a core, ms to sound, wake-ups a second.
+    Figures AfterIdle() {
+        SpinFor(IdleBeforeMs);
+        const OtherThreads before = OtherThreads::Now();
+        SpinFor(IdleMeasuredMs);
+        const OtherThreads after = OtherThreads::Now();
+        const double cpuPercent = (after.cpuSeconds - before.cpuSeconds) * 100'000 / IdleMeasuredMs;
+        const double wakeupsPerSecond = (after.wakeups - before.wakeups) * 1000 / IdleMeasuredMs;
+        const Start play = TimeStart([&] { test::wait(player_.PlayAsync()); });
+        Pause();
+        return {cpuPercent, play.soundMs, wakeupsPerSecond};
     }
 
     Figures Paplay() {
@@ -119,6 +170,12 @@ private:
         WaitForSilence();
     }
 
+    static void SpinFor(qint64 ms) {
+        QElapsedTimer clock;
+        clock.start();
+        test::spinUntil([&] { return clock.elapsed() >= ms; }, std::chrono::milliseconds(ms + 10'000));
+    }
+
     void WaitForSilence() { test::spinUntil([&] { return monitor_.SilentFor(150ms); }, 10s); }
 
     NullSinkMonitor monitor_;
@@ -152,9 +209,15 @@ private:
 
 int Measure(const Options& options) {
     const int runs = static_cast<int>(options.at("--runs"));
-    const TickLoad load(std::chrono::milliseconds(options.at("--busy-ms")));
+    std::optional<TickLoad> load(std::in_place, std::chrono::milliseconds(options.at("--busy-ms")));
     PlaybackBench bench;
     const PairedResult result = RunPaired(runs, [&] { return bench.Ours(); }, [&] { return bench.Paplay(); });
+    load.reset();
+    const int idleRounds = static_cast<int>(options.at("--idle-rounds"));
+    const PairedResult idle =
+        RunPaired(idleRounds, [&] { return bench.AfterIdle(); }, [&] { return bench.Paplay(); });
+    std::vector<double> idlePlayOver;
+    for (size_t i = 0; i < idle.ours.size(); ++i) idlePlayOver.push_back(idle.ours[i][1] - idle.theirs[i][0]);
     std::vector<double> playOver;
     std::vector<double> segmentOver;
     for (size_t i = 0; i < result.ours.size(); ++i) {
@@ -175,6 +238,16 @@ int Measure(const Options& options) {
                      result.Ours(4).median <= 250;
     std::printf("goal (sound at most paplay + 50 ms, position within 250 ms, at the median): %s\n",
                 met ? "met" : "missed");
+    std::printf("%d idle rounds, paused %lld s, then measured for %lld s; the main thread left alone\n", idleRounds,
+                IdleBeforeMs / 1000, IdleMeasuredMs / 1000);
+    std::printf("  %-44s %s %% of a core\n", "idle CPU, threads other than the main one", idle.Ours(0).Labelled(4).c_str());
+    std::printf("  %-44s %s a second\n", "their wake-ups", idle.Ours(2).Labelled(2).c_str());
+    Print("paplay: to sound", idle.Theirs(0));
+    Print("Play after the idle: to sound", idle.Ours(1));
+    Print("Play after the idle: later than paplay", Spread::Of(idlePlayOver));
+    const bool idleMet = idle.Ours(0).max <= 0.1 && Spread::Of(idlePlayOver).median <= 50;
+    std::printf("goal (idle CPU at most 0.1 %% in every round, Play at most paplay + 50 ms at the median): %s\n",
+                idleMet ? "met" : "missed");
     return 0;
 }
 
@@ -183,5 +256,5 @@ int Measure(const Options& options) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    return quorvel::bench::RunBenchmark(argc, argv, {{"--runs", 20}, {"--busy-ms", 50}}, &quorvel::bench::Measure);
+    return quorvel::bench::RunBenchmark(argc, argv, {{"--runs", 20}, {"--busy-ms", 50}, {"--idle-rounds", 3}}, &quorvel::bench::Measure);
 }

@@ -1,9 +1,9 @@
 // The player and the recorder while devices come and go, on a PulseAudio
 // daemon of the test's own: an output unplugged while paused or while
 // playing, the sound server killed during playback and started again, and
-// the microphone unplugged during a recording. Whatever happens, the main
-// thread keeps answering, and a start sounds on the output that is the
-// default at that moment.
+// the microphone unplugged during a recording. Whatever happens,
+// the main thread keeps answering, and a start sounds on the output that is
+// the default at that moment.
 #include "core/qt_audio_playback_service.h"
 #include "core/qt_audio_recorder_service.h"
 #include "core/threaded_audio_recorder.h"
@@ -11,6 +11,7 @@
 #include "core/wav_sample_reader.h"
 #include "base/errors.h"
 #include "platform/audio/audio_session.h"
+#include "playback_device_fixture.h"
 #include "support/event_loop.h"
 #include "support/main_thread_watch.h"
 #include "support/null_sink_monitor.h"
@@ -21,6 +22,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMediaDevices>
 #include <QTemporaryDir>
 
@@ -33,13 +35,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::NullSinkMonitor;
+using test::AnswersWithin;
 using test::OwnPulseDaemon;
-
-constexpr int ToneSeconds = 10;
-// From the press to the first sound at the sink.
-constexpr qint64 SoundWithinMs = 1000;
-// The longest the main thread may be kept from its events.
-constexpr auto AnswersWithin = 500ms;
 
 bool Listed(const QString& sink) {
     const auto outputs = QMediaDevices::audioOutputs();
@@ -68,37 +65,7 @@ void Unplug(const NullSinkMonitor& sink) {
     test::spinUntil([&] { return !Listed(sink.SinkName()); });
 }
 
-class DeviceChangeTest : public ::testing::Test {
-protected:
-    void SetUp() override { test::WavFixture().Samples(test::ToneSamples(ToneSeconds)).WriteTo(path); }
-
-    // Runs `press` and expects the tone at `sink` within a second of it,
-    // with the main thread answering throughout.
-    void ExpectSoundAfter(NullSinkMonitor& sink, const std::function<void()>& press, const std::string& what) {
-        const qint64 mark = sink.Frames();
-        watch.Restart();
-        const qint64 pressed = sink.Now();
-        press();
-        std::optional<qint64> first;
-        try {
-            test::spinUntil([&] { return (first = sink.FirstSound(mark)).has_value(); }, 3s);
-        } catch (const std::runtime_error&) {
-        }
-        ASSERT_TRUE(first) << what << ": no sound reached " << sink.SinkName().toStdString();
-        EXPECT_LE(sink.ArrivalOf(*first) - pressed, SoundWithinMs) << what;
-        EXPECT_LT(watch.MaxGap(), AnswersWithin) << what;
-    }
-
-    void PauseUntilSilent(NullSinkMonitor& sink) {
-        test::wait(player.PauseAsync());
-        test::spinUntil([&] { return sink.SilentFor(100ms); }, 3s);
-    }
-
-    QTemporaryDir folder;
-    QString path = folder.filePath("tone.wav");
-    test::MainThreadWatch watch;
-    QtAudioPlaybackService player;  // the running system's: the default output
-};
+class DeviceChangeTest : public test::PlaybackDeviceTest {};
 
 // Play, or a segment's time button (a seek, then play).
 struct Press {
@@ -217,7 +184,15 @@ struct Loss {
 
 void PrintTo(const Loss& loss, std::ostream* out) { *out << loss.name; }
 
-class RecordingLossTest : public DeviceChangeTest, public ::testing::WithParamInterface<Loss> {};
+class RecordingLossTest : public DeviceChangeTest, public ::testing::WithParamInterface<Loss> {
+protected:
+    // The next case records from the microphone again.
+    void TearDown() override {
+        if (std::string(GetParam().name) != "MicrophoneUnplugged") return;
+        OwnPulseDaemon::Instance().PlugMicrophone();
+        test::spinUntil([] { return !QMediaDevices::audioInputs().isEmpty(); });
+    }
+};
 
 TEST_P(RecordingLossTest, EndsTheRecordingAndKeepsWhatWasRecorded) {
     QtAudioRecorderService recorder(platform::AudioSession::SharedInstance(),

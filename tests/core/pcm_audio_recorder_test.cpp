@@ -26,7 +26,8 @@ TEST_P(PcmAudioRecorderRefusalTest, GivesNoRecorderAndSaysWhy) {
     QUrl url = QUrl::fromLocalFile(folder.filePath("r.wav"));
     GetParam().change(settings, url);
 
-    const AudioRecorderCreation created = PcmAudioRecorder::Create(url, settings);
+    platform::SoundServerLink server;
+    const AudioRecorderCreation created = PcmAudioRecorder::Create(url, settings, server);
     EXPECT_FALSE(created.Recorder);
     ASSERT_TRUE(created.Error);
     EXPECT_EQ(created.Error->LocalizedDescription, GetParam().description);

@@ -1,7 +1,9 @@
 // Players and recorders on a device thread of their own: they are made,
 // called and destroyed there, and one that hangs in a call (as Qt
-// Multimedia does opening a device that went away) costs the caller the
-// bound, once; a player then opens its audio again on a new thread.
+// Multimedia does opening a device that went away, or on a stalled sound
+// server) costs the caller the bound, once: while it hangs, every call fails
+// at once, and no thread is added; once it ends, a player opens its audio
+// again on the same thread.
 #include "core/threaded_audio_player.h"
 #include "core/threaded_audio_recorder.h"
 
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -94,7 +97,7 @@ private:
 // Players one after another share one thread: none is ever ended.
 TEST(ThreadedAudioPlayerTest, LivesOnAThreadOfItsOwnThatTheNextPlayerShares) {
     const auto seen = std::make_shared<Seen>();
-    const auto threads = std::make_shared<AudioDeviceThreads>(Bound);
+    const auto threads = std::make_shared<AudioDeviceThread>(Bound);
     const auto open = [seen] { return AudioPlayerCreation{std::make_unique<GatedPlayer>(seen, nullptr), std::nullopt}; };
     {
         auto created = ThreadedAudioPlayer::Create(open, threads);
@@ -133,7 +136,7 @@ TEST(ThreadedAudioPlayerTest, AThreadLeftHoldingTheSoundServersLockOutlivesItsPl
             return AudioPlayerCreation{
                 std::make_unique<GatedPlayer>(seen, [serverLock] { pthread_mutex_lock(serverLock); }), std::nullopt};
         },
-        std::make_shared<AudioDeviceThreads>(Bound));
+        std::make_shared<AudioDeviceThread>(Bound));
     ASSERT_TRUE(created.Player->Play());
 
     // The sound server's own thread waits for the lock while the player goes.
@@ -151,7 +154,7 @@ TEST(ThreadedAudioPlayerTest, AThreadLeftHoldingTheSoundServersLockOutlivesItsPl
     EXPECT_EQ(taken, ETIMEDOUT);
 }
 
-TEST(ThreadedAudioPlayerTest, APlayThatHangsCostsTheBoundAndTheNextPlayOpensTheAudioAgain) {
+TEST(ThreadedAudioPlayerTest, APlayThatHangsCostsTheBoundOnceAndThePlayAfterItOpensTheAudioAgain) {
     const auto seen = std::make_shared<Seen>();
     const auto gate = std::make_shared<Gate>();
     auto opened = std::make_shared<std::atomic<int>>(0);
@@ -161,7 +164,7 @@ TEST(ThreadedAudioPlayerTest, APlayThatHangsCostsTheBoundAndTheNextPlayOpensTheA
             const bool first = ++*opened == 1;
             return AudioPlayerCreation{std::make_unique<GatedPlayer>(seen, first ? std::function<void()>([gate] { gate->Wait(); }) : nullptr), std::nullopt};
         },
-        std::make_shared<AudioDeviceThreads>(Bound));
+        std::make_shared<AudioDeviceThread>(Bound));
     auto& player = *created.Player;
     player.SetCurrentTime(2);
 
@@ -171,18 +174,27 @@ TEST(ThreadedAudioPlayerTest, APlayThatHangsCostsTheBoundAndTheNextPlayOpensTheA
     EXPECT_GE(clock.elapsed(), Bound.count());
     EXPECT_LT(clock.elapsed(), Bound.count() * 3);
     EXPECT_EQ(player.Fault(), ThreadedAudioPlayer::NoAnswerText);
+
+    // While the call hangs, every call, a new opening included, fails at once.
     clock.restart();
     EXPECT_FALSE(player.Playing());
     EXPECT_EQ(player.CurrentTime(), 2);
-    EXPECT_LT(clock.elapsed(), Bound.count()) << "a player given up answers at once";
+    EXPECT_FALSE(player.Play());
+    EXPECT_EQ(player.Fault(), ThreadedAudioPlayer::NoAnswerText);
+    EXPECT_LT(clock.elapsed(), Bound.count()) << "a thread that does not answer is not waited for";
+    EXPECT_EQ(*opened, 1);
 
+    // Once it ends, the hung player goes and the next Play opens the audio
+    // again, where it was, on the same thread.
+    gate->Open();
+    QThread::msleep(50);
     EXPECT_TRUE(player.Play());
     EXPECT_EQ(*opened, 2);
     EXPECT_TRUE(player.Playing());
     EXPECT_EQ(player.CurrentTime(), 2) << "opened again where it was";
     EXPECT_EQ(player.Fault(), std::nullopt);
-    EXPECT_EQ(seen->threads.size(), 2u);
-    gate->Open();
+    EXPECT_EQ(seen->threads.size(), 1u);
+    EXPECT_EQ(std::count(seen->calls.begin(), seen->calls.end(), "destroy"), 1) << "the hung player went";
 }
 
 TEST(ThreadedAudioPlayerTest, AnOpeningThatHangsFailsAfterTheBound) {
@@ -193,7 +205,7 @@ TEST(ThreadedAudioPlayerTest, AnOpeningThatHangsFailsAfterTheBound) {
             gate->Wait();
             return AudioPlayerCreation{std::make_unique<GatedPlayer>(seen, nullptr), std::nullopt};
         },
-        std::make_shared<AudioDeviceThreads>(Bound));
+        std::make_shared<AudioDeviceThread>(Bound));
     EXPECT_FALSE(created.Player);
     ASSERT_TRUE(created.Error);
     EXPECT_EQ(created.Error->LocalizedDescription, ThreadedAudioPlayer::NoAnswerText);
@@ -216,23 +228,32 @@ private:
     std::shared_ptr<Gate> hangInRecord_;
 };
 
-TEST(ThreadedAudioRecorderTest, ARecordThatHangsCostsTheBoundOnce) {
+TEST(ThreadedAudioRecorderTest, ARecordThatHangsCostsTheBoundOnceAndTheNextRecorderUsesTheSameThread) {
     const auto gate = std::make_shared<Gate>();
-    auto created = ThreadedAudioRecorder::CreateWith(
-        [gate] { return AudioRecorderCreation{std::make_unique<GatedRecorder>(gate), std::nullopt}; },
-        std::make_shared<AudioDeviceThreads>(Bound));
+    const auto thread = std::make_shared<AudioDeviceThread>(Bound);
+    const auto make = [gate] { return AudioRecorderCreation{std::make_unique<GatedRecorder>(gate), std::nullopt}; };
+    auto created = ThreadedAudioRecorder::CreateWith(make, thread);
     auto& recorder = *created.Recorder;
     EXPECT_TRUE(recorder.PrepareToRecord());
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(recorder.Record());
     EXPECT_GE(clock.elapsed(), Bound.count());
+
     clock.restart();
     EXPECT_FALSE(recorder.Recording());
     recorder.Stop();
     EXPECT_EQ(recorder.Fault(), ThreadedAudioRecorder::NoAnswerText);
-    EXPECT_LT(clock.elapsed(), Bound.count()) << "a recorder given up answers at once";
+    const auto whileHung = ThreadedAudioRecorder::CreateWith(make, thread);
+    EXPECT_FALSE(whileHung.Recorder);
+    ASSERT_TRUE(whileHung.Error);
+    EXPECT_EQ(whileHung.Error->LocalizedDescription, ThreadedAudioRecorder::NoAnswerText);
+    EXPECT_LT(clock.elapsed(), Bound.count()) << "a thread that does not answer is not waited for";
+
     gate->Open();
+    QThread::msleep(50);
+    EXPECT_TRUE(ThreadedAudioRecorder::CreateWith(make, thread).Recorder->PrepareToRecord());
+    EXPECT_FALSE(recorder.Recording()) << "a recorder let go stays so";
 }
 
 }  // namespace

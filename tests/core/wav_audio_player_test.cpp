@@ -47,7 +47,9 @@ TEST_P(WavAudioPlayerOpenTest, FailsWithTheReasonAndLeavesTheSessionInactive) {
     file.write(GetParam().bytes);
     file.close();
     test::ScriptedAudioSession session;
-    QtAudioPlaybackService player(session, &WavAudioPlayer::FromUrl);
+    QtAudioPlaybackService player(session, [server = std::make_shared<platform::SoundServerLink>()](const QUrl& url) {
+        return WavAudioPlayer::FromUrl(url, server);
+    });
 
     const std::string expected = GetParam().message.empty() ? HeaderError(GetParam().bytes) : GetParam().message;
     EXPECT_EQ(test::ErrorOf<InvalidOperation>(player.LoadAsync(path)), expected);

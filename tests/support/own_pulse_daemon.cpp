@@ -10,6 +10,8 @@
 
 #include <stdexcept>
 
+#include <signal.h>
+
 namespace quorvel::test {
 namespace {
 
@@ -69,6 +71,14 @@ void OwnPulseDaemon::Kill() {
     daemon_.waitForFinished(10'000);
 }
 
+void OwnPulseDaemon::Stall() {
+    ::kill(static_cast<pid_t>(daemon_.processId()), SIGSTOP);
+}
+
+void OwnPulseDaemon::Resume() {
+    ::kill(static_cast<pid_t>(daemon_.processId()), SIGCONT);
+}
+
 void OwnPulseDaemon::Start() {
     daemon_.start(QStringLiteral("pulseaudio"),
                   {QStringLiteral("-n"), QStringLiteral("-F"), folder_.filePath(QStringLiteral("daemon.pa")),
@@ -85,6 +95,13 @@ void OwnPulseDaemon::Start() {
         }
     }
     throw std::runtime_error("pulseaudio does not answer");
+}
+
+void OwnPulseDaemon::PlugMicrophone() {
+    RunPactl({QStringLiteral("load-module"), QStringLiteral("module-null-source"),
+              QStringLiteral("source_name=") + QString::fromUtf8(MicrophoneName),
+              QStringLiteral("description=Microphone")});
+    RunPactl({QStringLiteral("set-default-source"), QString::fromUtf8(MicrophoneName)});
 }
 
 QString OwnPulseDaemon::MicrophoneModule() const {

@@ -24,12 +24,18 @@ public:
 
     // Ends it at once (SIGKILL), as a crash would; returns once it has gone.
     void Kill();
+    // Stops it where it stands (SIGSTOP), as a hung server: every call into
+    // it waits. Resume lets it go on (SIGCONT).
+    void Stall();
+    void Resume();
     // Starts it again, as it was first started, on the same socket; returns
     // once it answers. Throws std::runtime_error when it does not.
     void Start();
 
     // The module index of the microphone: unloading it unplugs the microphone.
     QString MicrophoneModule() const;
+    // Loads the microphone again, as the default input.
+    void PlugMicrophone();
 
     OwnPulseDaemon();
     ~OwnPulseDaemon();
