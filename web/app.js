@@ -236,13 +236,34 @@
   }
 
   // Chromium brings a text box reached by Tab into view only as far as its
-  // caret: in a scrolled list the rest of the box, and its ring, may stay
-  // out of sight. Once the key has moved the focus, the whole control comes
-  // into view (the style sheet's scroll margin leaves room for the ring).
+  // caret, and counts a control whose edge is a pixel out of a scrolled box
+  // as shown: the rest of the box, and its focus ring, may stay out of
+  // sight. Once the key has moved the focus, the whole control with room
+  // for its ring (2 px at 2 px) comes into view in every box that scrolls
+  // around it, and in the window.
+  const RING_ROOM = 6;
+
+  function scrollToShow(top, bottom, areaTop, areaBottom) {
+    if (bottom + RING_ROOM > areaBottom) return Math.min(bottom + RING_ROOM - areaBottom, top - RING_ROOM - areaTop);
+    if (top - RING_ROOM < areaTop) return top - RING_ROOM - areaTop;
+    return 0;
+  }
+
+  function revealWhole(element) {
+    for (let box = element.parentElement; box && box !== document.body; box = box.parentElement) {
+      if (box.scrollHeight <= box.clientHeight || !/auto|scroll/.test(getComputedStyle(box).overflowY)) continue;
+      const area = box.getBoundingClientRect().top + box.clientTop;
+      const { top, bottom } = element.getBoundingClientRect();
+      box.scrollTop += scrollToShow(top, bottom, area, area + box.clientHeight);
+    }
+    const { top, bottom } = element.getBoundingClientRect();
+    scrollBy(0, scrollToShow(top, bottom, 0, innerHeight));
+  }
+
   function revealFocusAfterTab() {
     requestAnimationFrame(() => {
       const focused = document.activeElement;
-      if (focused && focused !== document.body) focused.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+      if (focused && focused !== document.body) revealWhole(focused);
     });
   }
 

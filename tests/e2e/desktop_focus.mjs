@@ -84,28 +84,36 @@ const cases = {
   async 'focus-after-removal'() {
     await withKeyboardWindow({ app: appBinary, model: modelFile, speech: speechFile, answerSaves: false }, async ({ x, page }) => {
       const status = () => page.text('.status-line .status-text');
+      // Each place the focus should come to; one it missed is noted, and the
+      // focus put there for the steps after.
+      const failures = [];
+      const expectFocus = (selector, what) => focusComesTo(page, selector, what).catch(async (error) => {
+        failures.push(error.message);
+        await page.evaluate(`document.querySelector(${JSON.stringify(selector)}).focus()`);
+      });
       const saveAsText = async () => {
         await tabTo(x, page, SAVE);
         x.xdotool('key', 'Return');
         await page.waitFor(`document.activeElement?.dataset.format === 'text'`);
         x.xdotool('key', 'Return');
-        return x.xdotool('search', '--sync', '--onlyvisible', '--name', '^Save$').trim().split('\n')[0];
+        // The system's save dialog, with the keyboard focus.
+        await until('the save dialog', () => x.xdotool('getactivewindow', 'getwindowname').trim() === 'Save', 30000);
       };
-      const dialog = await saveAsText();
-      x.xdotool('key', '--window', dialog, 'Escape');
+      await saveAsText();
+      x.xdotool('key', 'Escape');
       await page.waitFor(`document.querySelector('.status-line .status-text').textContent === 'Saving was cancelled.'`);
-      await focusComesTo(page, SAVE, 'after the save dialog was dismissed');
+      await expectFocus(SAVE, 'after the save dialog was dismissed');
 
       await saveAsText();
       x.xdotool('key', 'Return');
       await until('the transcript saved', async () => /saved to/i.test(await status()), 10000)
         .catch(async () => assert.fail(`the status reads ${await status()}`));
-      await focusComesTo(page, SAVE, 'after the transcript was saved');
+      await expectFocus(SAVE, 'after the transcript was saved');
 
       await tabTo(x, page, 'button.clear-button');
       x.xdotool('key', 'Return');
       await page.waitFor(`!document.querySelector('.transcript-toolbar')`);
-      await focusComesTo(page, FILE_INPUT, 'after Clear');
+      await expectFocus(FILE_INPUT, 'after Clear');
 
       await page.setFiles(FILE_INPUT, [resolve(longSpeechFile)]);
       await page.waitFor(`!!document.querySelector('.cancel-button')`, 60000);
@@ -113,7 +121,8 @@ const cases = {
       x.xdotool('key', 'Return');
       await page.waitFor(`document.querySelector('.status-line .status-text').textContent === 'Transcription cancelled.'`, 60000);
       await page.waitFor(`!document.querySelector('.busy-overlay')`);
-      await focusComesTo(page, FILE_INPUT, 'after Cancel');
+      await expectFocus(FILE_INPUT, 'after Cancel');
+      assert.deepEqual(failures, []);
     });
   },
 

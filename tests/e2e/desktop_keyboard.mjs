@@ -150,12 +150,15 @@ const cases = {
         await until(`the copy after ${keys}`, () => copies().length > before, 10000);
         return copies().at(-1);
       };
+      // Each part is checked on its own; what failed is told at the end.
+      const failures = [];
+      const check = (what, fact) => { if (!fact) failures.push(what); };
       for (const keys of ['ctrl+shift+End', 'ctrl+a']) {
         const copied = await copy(keys);
-        assert.ok(copied === transcript, `${keys} then Ctrl+C copied ${copied.length} characters, ` +
-          `the transcript has ${transcript.length}; the end: ${JSON.stringify(copied.slice(-80))}`);
+        check(`${keys} then Ctrl+C copied ${copied.length} characters, the transcript has ${transcript.length}; ` +
+          `the end: ${JSON.stringify(copied.slice(-80))}`, copied === transcript);
       }
-      assert.equal(await page.evaluate('getSelection().toString()'), transcript, 'Ctrl+A selects the transcript');
+      check('Ctrl+A selects the transcript', (await page.evaluate('getSelection().toString()')) === transcript);
 
       // End, and End again once there: the page stays, its heading in view.
       const pageTop = () => page.evaluate('scrollY');
@@ -164,7 +167,8 @@ const cases = {
         x.xdotool('key', 'End');
         await until(`the ${press} End at the end`, () => scrolled(page).then((s) => s.atEnd && s.top > 0), 10000);
         await page.evaluate('new Promise((done) => setTimeout(done, 500))');
-        assert.equal(await pageTop(), startTop, `the ${press} End moved the page`);
+        const top = await pageTop();
+        check(`the ${press} End moved the page from ${startTop} to ${top}`, top === startTop);
       }
 
       // A place in the middle, by the text at the view's top.
@@ -198,8 +202,9 @@ const cases = {
       await again.evaluate('new Promise((done) => setTimeout(done, 1000))');
       const back = { offset: await again.evaluate(topOffset), top: (await scrolled(again)).top };
       // Within a line of the text (about a hundred characters).
-      assert.ok(Math.abs(back.offset - place.offset) < 100,
-        `read at ${JSON.stringify(place)} before the renderer was killed, at ${JSON.stringify(back)} after`);
+      check(`read at ${JSON.stringify(place)} before the renderer was killed, at ${JSON.stringify(back)} after`,
+        Math.abs(back.offset - place.offset) < 100);
+      assert.deepEqual(failures, []);
     });
   },
 
