@@ -97,7 +97,8 @@ const cases = {
         await page.waitFor(`document.activeElement?.dataset.format === 'text'`);
         x.xdotool('key', 'Return');
         // The system's save dialog, with the keyboard focus.
-        await until('the save dialog', () => x.xdotool('getactivewindow', 'getwindowname').trim() === 'Save', 30000);
+        const active = () => { try { return x.xdotool('getactivewindow', 'getwindowname').trim(); } catch { return null; } };
+        await until('the save dialog', () => active() === 'Save', 30000);
       };
       await saveAsText();
       x.xdotool('key', 'Escape');
