@@ -114,17 +114,17 @@
   }
 
   function keepFocusOnSomething() {
-    const onNothing = !document.activeElement || document.activeElement === document.body;
+    // A heading that went while it held the focus is a lost control itself.
+    if (focusAwaited && !focusAwaited.interim.isConnected) focusAwaited = null;
     if (focusAwaited) {
-      const { lost, interim } = focusAwaited;
-      const next = nextFor(lost);
-      if (!onNothing && document.activeElement !== interim) focusAwaited = null;
-      else if (next && !next.disabled) {
+      const next = nextFor(focusAwaited.lost);
+      if (next && !next.disabled) {
         focusAwaited = null;
         next.focus();
       }
       return;
     }
+    const onNothing = !document.activeElement || document.activeElement === document.body;
     if (!onNothing || !focusHolder || focusHolder.isConnected) return;
     const lost = focusHolder;
     focusHolder = null;
