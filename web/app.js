@@ -238,14 +238,15 @@
   // Chromium brings a text box reached by Tab into view only as far as its
   // caret, and counts a control whose edge is a pixel out of a scrolled box
   // as shown: the rest of the box, and its focus ring, may stay out of
-  // sight. Once the key has moved the focus, the whole control with room
-  // for its ring (2 px at 2 px) comes into view in every box that scrolls
-  // around it, and in the window.
+  // sight. Once the key has moved the focus, the whole control, with room
+  // for its ring (2 px at 2 px), comes into view in every box that scrolls
+  // around it, and the control itself in the window (the page moves no
+  // further than Chromium's own scrolling would).
   const RING_ROOM = 6;
 
-  function scrollToShow(top, bottom, areaTop, areaBottom) {
-    if (bottom + RING_ROOM > areaBottom) return Math.min(bottom + RING_ROOM - areaBottom, top - RING_ROOM - areaTop);
-    if (top - RING_ROOM < areaTop) return top - RING_ROOM - areaTop;
+  function scrollToShow(top, bottom, areaTop, areaBottom, room) {
+    if (bottom + room > areaBottom) return Math.min(bottom + room - areaBottom, top - room - areaTop);
+    if (top - room < areaTop) return top - room - areaTop;
     return 0;
   }
 
@@ -254,10 +255,10 @@
       if (box.scrollHeight <= box.clientHeight || !/auto|scroll/.test(getComputedStyle(box).overflowY)) continue;
       const area = box.getBoundingClientRect().top + box.clientTop;
       const { top, bottom } = element.getBoundingClientRect();
-      box.scrollTop += scrollToShow(top, bottom, area, area + box.clientHeight);
+      box.scrollTop += scrollToShow(top, bottom, area, area + box.clientHeight, RING_ROOM);
     }
     const { top, bottom } = element.getBoundingClientRect();
-    scrollBy(0, scrollToShow(top, bottom, 0, innerHeight));
+    scrollBy(0, scrollToShow(top, bottom, 0, innerHeight, 0));
   }
 
   function revealFocusAfterTab() {
