@@ -1,7 +1,8 @@
 // End-to-end tests of the workspace with the keyboard alone, in a window
 // under a real X server (Xvfb) managed by openbox, every key typed by
 // xdotool: the shown transcript takes the focus, scrolls and selects from the
-// keyboard; Tab out of the save menu closes it; Tab and Shift+Tab go round
+// keyboard, copies itself alone and keeps its place through a renderer
+// crash; one Tab out of the save menu closes it; Tab and Shift+Tab go round
 // the page's controls and never leave the focus on nothing; after its
 // renderer was killed, the page gives the focus back to the control that had
 // it.
