@@ -80,8 +80,65 @@
     if (opener && opener === document.activeElement && first) first.focus();
   }
 
+  // When the control that has the focus goes away (a save closes the menu,
+  // Clear takes the toolbar, a page draws its content anew), the focus goes
+  // on to the control the user acts on next: the first element found by the
+  // selectors that the control, or a block around it, names in
+  // data-focus-next; else the page's heading. Never to nothing, from where
+  // Tab would leave the page. A named control that is disabled for now (Save
+  // while saving) takes the focus once it is enabled, unless the user has
+  // moved it meanwhile; the heading holds it until then.
+  let focusHolder = null;
+  let focusAwaited = null; // { lost, interim }
+
+  function nextFor(lost) {
+    const naming = lost.closest('[data-focus-next]');
+    for (const selector of naming ? naming.dataset.focusNext.split(',') : []) {
+      const found = document.querySelector(selector.trim());
+      if (found) return found;
+    }
+    return null;
+  }
+
+  function passFocusOn(lost) {
+    const next = nextFor(lost);
+    if (next && !next.disabled) {
+      next.focus();
+      return;
+    }
+    const heading = document.querySelector('h1');
+    if (!heading) return;
+    if (heading.tabIndex < 0 && !heading.hasAttribute('tabindex')) heading.setAttribute('tabindex', '-1');
+    heading.focus({ preventScroll: !!next });
+    if (next) focusAwaited = { lost, interim: heading };
+  }
+
+  function keepFocusOnSomething() {
+    // A heading that went while it held the focus is a lost control itself.
+    if (focusAwaited && !focusAwaited.interim.isConnected) focusAwaited = null;
+    if (focusAwaited) {
+      const next = nextFor(focusAwaited.lost);
+      if (next && !next.disabled) {
+        focusAwaited = null;
+        next.focus();
+      }
+      return;
+    }
+    const onNothing = !document.activeElement || document.activeElement === document.body;
+    if (!onNothing || !focusHolder || focusHolder.isConnected) return;
+    const lost = focusHolder;
+    focusHolder = null;
+    passFocusOn(lost);
+  }
+
+  document.addEventListener('focusin', (event) => {
+    focusHolder = event.target;
+    if (focusAwaited && event.target !== focusAwaited.interim) focusAwaited = null;
+  });
+
   // A newly drawn dialog takes the focus, and the control that had it gets it
-  // back when the dialog goes; a newly drawn menu takes it from its opener.
+  // back when the dialog goes (or, gone too, hands it on); a newly drawn menu
+  // takes it from its opener.
   const drawnObserver = new MutationObserver((records) => {
     for (const record of records) {
       for (const node of record.addedNodes) {
@@ -102,12 +159,14 @@
           const previous = focusBeforeModal;
           focusBeforeModal = null;
           if (previous.isConnected && !previous.disabled) previous.focus();
+          else if (!previous.isConnected) passFocusOn(previous);
         }
       }
     }
+    keepFocusOnSomething();
   });
   const app = document.getElementById('app');
-  if (app) drawnObserver.observe(app, { childList: true, subtree: true });
+  if (app) drawnObserver.observe(app, { childList: true, subtree: true, attributes: true, attributeFilter: ['disabled'] });
 
   // Tab and Shift+Tab go round the dialog's controls; a key pressed while the
   // focus is outside it (on the body, after a click on the backdrop) goes to
@@ -130,8 +189,15 @@
   }
 
   // Up and Down (round), Home and End move between a menu's items; Escape
-  // hands the focus back to the button that opened it.
+  // hands the focus back to the button that opened it. The items are no Tab
+  // stops: Tab and Shift+Tab go on from the button, as they would from it,
+  // and the focus leaving the menu closes it.
   function moveInMenu(event, menu) {
+    if (event.key === 'Tab') {
+      const opener = openerOf(menu);
+      if (opener) opener.focus();
+      return;
+    }
     const items = Array.from(menu.querySelectorAll('[role="menuitem"]'));
     const index = items.indexOf(document.activeElement);
     const targets = {
@@ -151,20 +217,55 @@
 
   // Past the page's last control Tab would take the focus out of the page,
   // to nothing the window shows: it goes round to the first, and Shift+Tab
-  // from the first to the last. Only the ends are looked for, from their
-  // side: the controls between may be in blocks the page does not lay out.
-
+  // from the first to the last. The same holds from an element outside the
+  // stops, such as the heading a page focuses when it shows. Only the ends
+  // are looked for, from their side: the controls between may be in blocks
+  // the page does not lay out.
   function goRound(event) {
     const current = document.activeElement;
     if (!current || current === document.body) return;
     const candidates = Array.from(document.querySelectorAll(FOCUSABLE));
     if (!event.shiftKey) candidates.reverse();
     const end = candidates.find(isTabStop);
-    if (current !== end) return;
+    if (!end) return;
+    const past = event.shiftKey ? Node.DOCUMENT_POSITION_PRECEDING : Node.DOCUMENT_POSITION_FOLLOWING;
+    if (current !== end && !(end.compareDocumentPosition(current) & past)) return;
     const other = candidates.reverse().find(isTabStop);
-    if (!other) return;
     event.preventDefault();
     other.focus();
+  }
+
+  // Chromium brings a text box reached by Tab into view only as far as its
+  // caret, and counts a control whose edge is a pixel out of a scrolled box
+  // as shown: the rest of the box, and its focus ring, may stay out of
+  // sight. Once the key has moved the focus, the whole control, with room
+  // for its ring (2 px at 2 px), comes into view in every box that scrolls
+  // around it, and the control itself in the window (the page moves no
+  // further than Chromium's own scrolling would).
+  const RING_ROOM = 6;
+
+  function scrollToShow(top, bottom, areaTop, areaBottom, room) {
+    if (bottom + room > areaBottom) return Math.min(bottom + room - areaBottom, top - room - areaTop);
+    if (top - room < areaTop) return top - room - areaTop;
+    return 0;
+  }
+
+  function revealWhole(element) {
+    for (let box = element.parentElement; box && box !== document.body; box = box.parentElement) {
+      if (box.scrollHeight <= box.clientHeight || !/auto|scroll/.test(getComputedStyle(box).overflowY)) continue;
+      const area = box.getBoundingClientRect().top + box.clientTop;
+      const { top, bottom } = element.getBoundingClientRect();
+      box.scrollTop += scrollToShow(top, bottom, area, area + box.clientHeight, RING_ROOM);
+    }
+    const { top, bottom } = element.getBoundingClientRect();
+    scrollBy(0, scrollToShow(top, bottom, 0, innerHeight, 0));
+  }
+
+  function revealFocusAfterTab() {
+    requestAnimationFrame(() => {
+      const focused = document.activeElement;
+      if (focused && focused !== document.body) revealWhole(focused);
+    });
   }
 
   // The shown transcript takes the focus to be read, and Shift with the
@@ -220,10 +321,38 @@
   const isTextField = (element) => element.isContentEditable || element.tagName === 'TEXTAREA' ||
     (element.tagName === 'INPUT' && !['button', 'checkbox', 'file', 'radio', 'range', 'reset', 'submit'].includes(element.type));
 
+  // A key that scrolls the text view scrolls nothing else: at the view's
+  // end (or top) Chromium would scroll the page instead, taking the heading
+  // out of view. End itself is the view's own, followed to the very end.
+  const SCROLLS_DOWN = ['End', 'PageDown', 'ArrowDown', ' '];
+  const SCROLLS_UP = ['Home', 'PageUp', 'ArrowUp'];
+
+  function scrollOnlyView(event, view) {
+    if (event.shiftKey || event.altKey || event.ctrlKey || event.metaKey) return;
+    if (event.key === 'End') {
+      event.preventDefault();
+      view.scrollTop = view.scrollHeight;
+      followEnd(view);
+      return;
+    }
+    const atEnd = view.scrollTop + view.clientHeight >= view.scrollHeight - 1;
+    if ((atEnd && SCROLLS_DOWN.includes(event.key)) || (view.scrollTop <= 0 && SCROLLS_UP.includes(event.key)))
+      event.preventDefault();
+  }
+
+  // The shown transcript is a document of its own: Ctrl+A selects all of it.
+  function selectTranscript(view) {
+    const text = view.querySelector('.transcript-text');
+    if (text) getSelection().selectAllChildren(text);
+  }
+
   document.addEventListener('keydown', (event) => {
     const target = event.target.nodeType === Node.ELEMENT_NODE ? event.target : null;
-    if ((event.ctrlKey || event.metaKey) && !event.altKey && event.key.toLowerCase() === 'a' && !(target && isTextField(target)))
+    const view = target && target.closest('.transcript-content[tabindex]');
+    if ((event.ctrlKey || event.metaKey) && !event.altKey && event.key.toLowerCase() === 'a' && !(target && isTextField(target))) {
       event.preventDefault();
+      if (view && !openModal()) selectTranscript(view);
+    }
     const modal = openModal();
     if (modal) {
       keepKeyInModal(event, modal);
@@ -231,11 +360,30 @@
     }
     const menu = target && target.closest('[role="menu"]');
     if (menu) moveInMenu(event, menu);
-    if (event.key === 'Tab' && !event.ctrlKey && !event.altKey) goRound(event);
-    const view = target && target.closest('.transcript-content[tabindex]');
+    if (event.key === 'Tab' && !event.ctrlKey && !event.altKey) {
+      goRound(event);
+      revealFocusAfterTab();
+    }
     if (view) startSelection(event, view);
-    if (view && event.key === 'End' && !event.shiftKey && !event.altKey) followEnd(view);
+    if (view) scrollOnlyView(event, view);
   }, true);
+
+  // A selection begun in the shown transcript copies the transcript's text
+  // alone, however far it was extended (Ctrl+Shift+End reaches the footer),
+  // and all of it, also the pieces not laid out.
+  document.addEventListener('copy', (event) => {
+    const selection = getSelection();
+    const text = document.querySelector('.transcript-content[tabindex] .transcript-text');
+    if (!text || selection.rangeCount === 0 || selection.isCollapsed) return;
+    if (!text.contains(selection.anchorNode) && !text.contains(selection.focusNode)) return;
+    const whole = document.createRange();
+    whole.selectNodeContents(text);
+    const range = selection.getRangeAt(0).cloneRange();
+    if (range.compareBoundaryPoints(Range.START_TO_START, whole) < 0) range.setStart(text, 0);
+    if (range.compareBoundaryPoints(Range.END_TO_END, whole) > 0) range.setEnd(text, text.childNodes.length);
+    event.clipboardData.setData('text/plain', range.toString());
+    event.preventDefault();
+  });
 
   // A click on the backdrop leaves the focus in the dialog.
   document.addEventListener('mousedown', (event) => {

@@ -193,13 +193,73 @@
     else sessionStorage.removeItem(FOCUS_KEY);
   }
 
-  function restoreFocus() {
-    if (!keptFocus || (document.activeElement && document.activeElement !== document.body)) return;
-    const [tag, path] = keptFocus.split(' ');
+  // The element at a place that placeOf gave, if it is still of that tag.
+  function elementAt(place) {
+    const [tag, path] = place.split(' ');
     let element = host;
     for (const step of path.split('/')) element = element && element.children[Number(step)];
-    if (element && element.tagName === tag && !element.disabled) element.focus();
+    return element && element.tagName === tag ? element : null;
   }
+
+  function restoreFocus() {
+    if (!keptFocus || (document.activeElement && document.activeElement !== document.body)) return;
+    const element = elementAt(keptFocus);
+    if (element && !element.disabled) element.focus();
+  }
+
+  // The place each scrolled box of the page was read at is kept the same
+  // way: the element at the box's top edge and how far above that edge it
+  // began. A page drawn again puts that element back there. Its scroll
+  // offset alone would not do: the parts of a long text not yet drawn are
+  // laid out with estimated heights.
+  const SCROLL_KEY = 'quorvel.scroll';
+  const keptScroll = JSON.parse(sessionStorage.getItem(SCROLL_KEY) || '{}');
+  const scrolledBoxes = new Set();
+
+  function elementAtTop(box) {
+    const top = box.getBoundingClientRect().top;
+    let found = box;
+    for (let children = box.children; children.length > 0;) {
+      const next = Array.prototype.find.call(children, (child) => child.getBoundingClientRect().bottom > top);
+      if (!next) break;
+      found = next;
+      children = next.children;
+    }
+    return found;
+  }
+
+  function keepScroll() {
+    for (const box of scrolledBoxes) {
+      const place = box.isConnected && placeOf(box);
+      if (!place) continue;
+      const top = elementAtTop(box);
+      const anchor = top === box ? null : placeOf(top);
+      keptScroll[place] = anchor
+        ? { anchor, above: box.getBoundingClientRect().top - top.getBoundingClientRect().top }
+        : { offset: box.scrollTop };
+    }
+    scrolledBoxes.clear();
+    sessionStorage.setItem(SCROLL_KEY, JSON.stringify(keptScroll));
+  }
+
+  function restoreScroll() {
+    for (const [place, kept] of Object.entries(keptScroll)) {
+      const box = elementAt(place);
+      if (!box) continue;
+      const anchor = kept.anchor && elementAt(kept.anchor);
+      if (anchor && box.contains(anchor)) {
+        box.scrollTop += anchor.getBoundingClientRect().top - box.getBoundingClientRect().top + kept.above;
+      } else if (kept.offset !== undefined) {
+        box.scrollTop = kept.offset;
+      }
+    }
+  }
+
+  document.addEventListener('scroll', (event) => {
+    if (!(event.target instanceof Element) || !host.contains(event.target)) return;
+    if (scrolledBoxes.size === 0) requestAnimationFrame(keepScroll);
+    scrolledBoxes.add(event.target);
+  }, true);
 
   // Where the focus goes is seen only after the focus events: a click on
   // nothing leaves it on the body, a window losing it keeps it in place.
@@ -289,7 +349,10 @@
         return;
       }
       if (!host.hasAttribute('data-quorvel-ready')) host.setAttribute('data-quorvel-ready', '');
-      if (focusDue) restoreFocus();
+      if (focusDue) {
+        restoreScroll();
+        restoreFocus();
+      }
       focusDue = false;
       keepFocus();
       bridge.patchApplied(batch);

@@ -24,6 +24,12 @@ constexpr auto PercentSign = "%";
 
 bool IsBlank(const QString& text) { return text.trimmed().isEmpty(); }
 
+// Where the focus goes when the control that has it goes away: the first
+// element that one of these selectors finds (the web assets move it).
+constexpr auto FocusNextAttribute = "data-focus-next";
+
+QString FileInputSelector() { return QStringLiteral("#") + QString::fromUtf8(texts::FileInputElementId); }
+
 QString WidthStyle(int percent) { return QStringLiteral("width: %1%").arg(percent); }
 
 // The segment editor's rows come in blocks, and the style sheet skips the
@@ -202,19 +208,21 @@ void Transcribe::RenderToolbar(HtmlBuilder& html) {
     html.Open("span").Text(saveButtonLabel_).Close();
     html.Close();
     if (saveFormatsOpen_) {
-        // Escape closes it, and so does the focus leaving it (Tab past its items).
+        // Escape closes it, and so does the focus leaving it (Tab moves on from
+        // the button). An item that goes with a save hands the focus back to Save.
         html.Open("div").Attr("id", "save-menu").Attr("class", "save-menu").Attr("role", "menu").Attr("aria-label", "Save as")
+            .Attr(FocusNextAttribute, ".save-button")
             .OnKeyDown([this](const platform::UiEvent& event) { HandleSaveFormatsKeyDown(event); })
             .OnFocusOut([this] { CloseSaveFormats(); });
-        html.Open("button").Attr("type", "button").Attr("role", "menuitem").Attr("data-format", "text")
+        html.Open("button").Attr("type", "button").Attr("role", "menuitem").Attr("tabindex", "-1").Attr("data-format", "text")
             .OnClick([this] { return SaveTranscriptionAsync(TranscriptionExportFormat::Text); });
         html.Markup(TrustedMarkup("<span class=\"format-name\">Plain text</span><span class=\"format-ext\">.txt</span>"));
         html.Close();
-        html.Open("button").Attr("type", "button").Attr("role", "menuitem").Attr("data-format", "srt")
+        html.Open("button").Attr("type", "button").Attr("role", "menuitem").Attr("tabindex", "-1").Attr("data-format", "srt")
             .OnClick([this] { return SaveTranscriptionAsync(TranscriptionExportFormat::Srt); });
         html.Markup(TrustedMarkup("<span class=\"format-name\">SubRip subtitles</span><span class=\"format-ext\">.srt</span>"));
         html.Close();
-        html.Open("button").Attr("type", "button").Attr("role", "menuitem").Attr("data-format", "vtt")
+        html.Open("button").Attr("type", "button").Attr("role", "menuitem").Attr("tabindex", "-1").Attr("data-format", "vtt")
             .OnClick([this] { return SaveTranscriptionAsync(TranscriptionExportFormat::Vtt); });
         html.Markup(TrustedMarkup("<span class=\"format-name\">WebVTT subtitles</span><span class=\"format-ext\">.vtt</span>"));
         html.Close();
@@ -222,7 +230,9 @@ void Transcribe::RenderToolbar(HtmlBuilder& html) {
     }
     html.Close();
 
+    // Cleared, the transcript is gone with its toolbar: next comes a new file.
     html.Open("button").Attr("type", "button").Attr("class", "clear-button").Attr("title", "Clear the workspace")
+        .Attr(FocusNextAttribute, FileInputSelector())
         .BoolAttr("disabled", busy)
         .OnClick([this] { return ClearWorkspaceAsync(); });
     html.Open("span").Attr("aria-hidden", "true").Markup(icons::Clear).Close();
@@ -343,7 +353,9 @@ void Transcribe::RenderBusyOverlay(HtmlBuilder& html) {
         html.Close();
     }
     if (HasActiveTranscription()) {
+        // The overlay goes when the run ends: then the player, if any, or a new file.
         html.Open("button").Attr("type", "button").Attr("class", "cancel-button").BoolAttr("disabled", cancelRequested_)
+            .Attr(FocusNextAttribute, QStringLiteral(".play-button, ") + FileInputSelector())
             .OnClick([this] { CancelTranscription(); })
             .Text(cancelRequested_ ? texts::CancellingCaption : texts::CancelCaption)
             .Close();

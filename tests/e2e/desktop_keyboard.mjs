@@ -1,7 +1,8 @@
 // End-to-end tests of the workspace with the keyboard alone, in a window
 // under a real X server (Xvfb) managed by openbox, every key typed by
 // xdotool: the shown transcript takes the focus, scrolls and selects from the
-// keyboard; Tab out of the save menu closes it; Tab and Shift+Tab go round
+// keyboard, copies itself alone and keeps its place through a renderer
+// crash; one Tab out of the save menu closes it; Tab and Shift+Tab go round
 // the page's controls and never leave the focus on nothing; after its
 // renderer was killed, the page gives the focus back to the control that had
 // it.
@@ -10,72 +11,18 @@
 // transcribe.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
 import { rendererPids } from './lib/cdp.mjs';
-import { focusPage, pageOnScreen, until, withXServer } from './lib/desktop.mjs';
-import { launchToWorkspace, transcribeFile } from './lib/quorvel.mjs';
+import { until } from './lib/desktop.mjs';
+import { FOCUSED, moveFocus, tabTo, withKeyboardWindow } from './lib/keyboard_window.mjs';
 
 const [appBinary, caseName, modelFile, speechFile] = process.argv.slice(2);
 
-// The focused element, as a selector of its tag and classes (or its id), or
-// 'nothing' when no element of the page shows the focus: the body has it,
-// or the page has lost it.
-const FOCUSED = `(() => {
-  const e = document.activeElement;
-  if (!document.hasFocus() || !e || e === document.body) return 'nothing';
-  return e.id ? '#' + e.id : e.tagName.toLowerCase() + [...e.classList].map((c) => '.' + c).join('');
-})()`;
 const TEXT_VIEW = 'div.transcript-content';
 
-// The e2e application on the workspace in a window on a private X server,
-// with `speechFile` transcribed when `transcribe` is set. The window has the
-// keyboard focus and nothing in the page has it. Clipboard changes are
-// printed by the application ("clipboard <JSON text>").
-async function withWindow({ transcribe }, body) {
-  await withXServer(async (x) => {
-    const saveFolder = mkdtempSync(join(tmpdir(), 'quorvel-keyboard-'));
-    const env = { QT_QPA_PLATFORM: 'xcb', DISPLAY: x.display, QUORVEL_E2E_SAVE_FOLDER: saveFolder };
-    const app = await launchToWorkspace(appBinary, { model: modelFile, env });
-    try {
-      await app.page.waitFor(`document.body.hasAttribute('data-drop-zone-wired')`, 30000);
-      if (transcribe) {
-        await transcribeFile(app.page, resolve(speechFile), 360000);
-        await app.page.waitFor(`!!document.querySelector('.player')`, 30000);
-      }
-      await pageOnScreen(x);
-      focusPage(x);
-      await until('the page to have the keyboard focus', () => app.page.evaluate('document.hasFocus()'));
-      await app.page.evaluate('document.activeElement.blur()');
-      await body({ x, app, page: app.page });
-    } catch (error) {
-      error.message += `\n--- application output ---\n${app.output()}`;
-      throw error;
-    } finally {
-      await app.close();
-      rmSync(saveFolder, { recursive: true, force: true });
-    }
-  }, { windowManager: true });
-}
-
-// Presses `key` on the X server's keyboard and waits until the focus has
-// moved from where it was; gives where it went.
-async function moveFocus(x, page, key) {
-  const before = await page.evaluate(FOCUSED);
-  x.xdotool('key', key);
-  let now = before;
-  await until(`${key} to move the focus from ${before}`, async () => (now = await page.evaluate(FOCUSED)) !== before, 10000);
-  return now;
-}
-
-// Tab until `selector` has the focus (at most `limit` presses).
-async function tabTo(x, page, selector, limit = 30) {
-  for (let presses = 0; (await page.evaluate(FOCUSED)) !== selector; presses++) {
-    assert.ok(presses < limit, `${selector} was not reached in ${limit} presses of Tab`);
-    await moveFocus(x, page, 'Tab');
-  }
-}
+// The e2e application on the workspace, with the speech transcribed when
+// `transcribe` is set; nothing in the page has the focus.
+const withWindow = ({ transcribe }, body) =>
+  withKeyboardWindow({ app: appBinary, model: modelFile, speech: transcribe ? speechFile : null }, body);
 
 // The text view's scroll state and the page's own.
 const scrolled = (page) => page.evaluate(`(() => {
@@ -187,8 +134,84 @@ const cases = {
     });
   },
 
-  // Tab from the menu's last item, or Shift+Tab from its first, moves the
-  // focus out of it and closes it. When the window loses the focus the menu
+  // The shown text is the transcript alone: Ctrl+Shift+End from its start,
+  // and Ctrl+A, select it without the footer below, and Ctrl+C copies
+  // exactly it. End at its end leaves the page where it is. After its
+  // renderer was killed, the text view is back at the place it was read at.
+  async 'text-view-place'() {
+    await withWindow({ transcribe: true }, async ({ x, app, page }) => {
+      const transcript = await page.evaluate(`document.querySelector('.transcript-text').textContent`);
+      await tabTo(x, page, TEXT_VIEW);
+      const copies = () => app.output().split('\n').filter((line) => line.startsWith('clipboard '))
+        .map((line) => JSON.parse(line.slice('clipboard '.length)));
+      const copy = async (keys) => {
+        const before = copies().length;
+        x.xdotool('key', keys);
+        x.xdotool('key', 'ctrl+c');
+        await until(`the copy after ${keys}`, () => copies().length > before, 10000);
+        return copies().at(-1);
+      };
+      // Each part is checked on its own; what failed is told at the end.
+      const failures = [];
+      const check = (what, fact) => { if (!fact) failures.push(what); };
+      for (const keys of ['ctrl+shift+End', 'ctrl+a']) {
+        const copied = await copy(keys);
+        check(`${keys} then Ctrl+C copied ${copied.length} characters, the transcript has ${transcript.length}; ` +
+          `the end: ${JSON.stringify(copied.slice(-80))}`, copied === transcript);
+      }
+      check('Ctrl+A selects the transcript', (await page.evaluate('getSelection().toString()')) === transcript);
+
+      // End, and End again once there: the page stays, its heading in view.
+      const pageTop = () => page.evaluate('scrollY');
+      const startTop = await pageTop();
+      for (const press of ['first', 'second']) {
+        x.xdotool('key', 'End');
+        await until(`the ${press} End at the end`, () => scrolled(page).then((s) => s.atEnd && s.top > 0), 10000);
+        await page.evaluate('new Promise((done) => setTimeout(done, 500))');
+        const top = await pageTop();
+        check(`the ${press} End moved the page from ${startTop} to ${top}`, top === startTop);
+      }
+
+      // A place in the middle, by the text at the view's top.
+      const topOffset = `(() => {
+        const view = document.querySelector('.transcript-content');
+        const box = view.getBoundingClientRect();
+        const caret = document.caretRangeFromPoint(box.left + 4, box.top + 4);
+        const text = document.querySelector('.transcript-text');
+        if (!caret || !text.contains(caret.startContainer)) return -1;
+        const before = document.createRange();
+        before.setStart(text, 0);
+        before.setEnd(caret.startContainer, caret.startOffset);
+        return before.toString().length;
+      })()`;
+      x.xdotool('key', 'Home');
+      await until('the start', () => scrolled(page).then((s) => s.top === 0), 10000);
+      for (let i = 0; i < 3; i++) {
+        const top = (await scrolled(page)).top;
+        x.xdotool('key', 'Next');
+        await until('a page further', () => scrolled(page).then((s) => s.top > top), 10000);
+      }
+      await page.evaluate('new Promise((done) => setTimeout(done, 500))');
+      const place = { offset: await page.evaluate(topOffset), top: (await scrolled(page)).top };
+      assert.ok(place.offset > 0, `the view shows the text from ${place.offset}`);
+      const renderers = rendererPids(app.child.pid);
+      assert.equal(renderers.length, 1, `one renderer process: ${renderers}`);
+      process.kill(renderers[0], 'SIGKILL');
+      await until('the crash to be logged', () => /renderer process (crashed|was killed)/.test(app.output()));
+      const again = await app.reconnect();
+      await again.waitFor(`!!document.querySelector('.transcript-text')`, 30000);
+      await again.evaluate('new Promise((done) => setTimeout(done, 1000))');
+      const back = { offset: await again.evaluate(topOffset), top: (await scrolled(again)).top };
+      // Within a line of the text (about a hundred characters).
+      check(`read at ${JSON.stringify(place)} before the renderer was killed, at ${JSON.stringify(back)} after`,
+        Math.abs(back.offset - place.offset) < 100);
+      assert.deepEqual(failures, []);
+    });
+  },
+
+  // The save menu is a menu button's: its items are no Tab stops, and one
+  // Tab or Shift+Tab from any item closes it and moves on from the button,
+  // as from the button itself. When the window loses the focus the menu
   // stays open, and its item has the focus again when the window gets it back.
   async 'save-menu-tab'() {
     await withWindow({ transcribe: true }, async ({ x, page }) => {
@@ -201,20 +224,22 @@ const cases = {
         x.xdotool('key', 'Return');
         await page.waitFor(itemFocused('text'));
       };
-      await open();
-      for (const format of ['srt', 'vtt']) {
-        x.xdotool('key', 'Tab');
-        await page.waitFor(itemFocused(format));
-        assert.ok(await menuOpen(), `the menu is open on ${format}`);
+      const cases = [
+        { key: 'Tab', from: 'text', to: 'button.clear-button' },
+        { key: 'Tab', from: 'vtt', to: 'button.clear-button' },
+        { key: 'shift+Tab', from: 'text', to: 'button.toolbar-button.copy-button' },
+        { key: 'shift+Tab', from: 'srt', to: 'button.toolbar-button.copy-button' },
+      ];
+      for (const { key, from, to } of cases) {
+        await open();
+        if (from !== 'text') {
+          x.xdotool('key', from === 'vtt' ? 'End' : 'Down');
+          await page.waitFor(itemFocused(from));
+        }
+        assert.equal(await moveFocus(x, page, key), to, `${key} from ${from}`);
+        await page.waitFor(`!document.querySelector('[role=menu]')`);
+        assert.equal(await expanded(), 'false');
       }
-      assert.equal(await moveFocus(x, page, 'Tab'), 'button.clear-button');
-      await page.waitFor(`!document.querySelector('[role=menu]')`);
-      assert.equal(await expanded(), 'false');
-
-      await open();
-      assert.equal(await moveFocus(x, page, 'shift+Tab'), 'button.toolbar-button.save-button');
-      await page.waitFor(`!document.querySelector('[role=menu]')`);
-      assert.equal(await expanded(), 'false');
 
       await open();
       const window = x.xdotool('search', '--onlyvisible', '--name', '^Quorvel$').trim();

@@ -80,6 +80,31 @@ TEST_F(ExportTest, EscapeAClickElsewhereOrTheFocusLeavingClosesTheMenu) {
     EXPECT_TRUE(fakes.fileSaver->names.isEmpty());
 }
 
+// The web assets move the focus by these attributes: the save menu's items
+// are reached with the arrow keys only, and a control that goes away names
+// existing elements for the focus to go on to.
+TEST_F(ExportTest, TheMenuItemsAreNoTabStopsAndControlsThatGoNameWhereTheFocusGoes) {
+    ShowTranscript(Segments());
+    OpenFormats();
+    const auto items = ui.FindAll(QStringLiteral("button[role=menuitem]"));
+    ASSERT_EQ(items.size(), 3u);
+    for (const auto& item : items) EXPECT_EQ(item.Attribute(QStringLiteral("tabindex")), QStringLiteral("-1"));
+    const struct {
+        const char* control;
+        const char* next;
+    } cases[] = {
+        {"div.save-menu", "button.save-button"},
+        {"button.clear-button", "input#workspace-file-input"},
+    };
+    for (const auto& c : cases) {
+        const auto selector = ui.Find(QString::fromUtf8(c.control)).Attribute(QStringLiteral("data-focus-next"));
+        ASSERT_TRUE(selector) << c.control;
+        const auto found = ui.TryFind(*selector);
+        ASSERT_TRUE(found) << c.control << " names " << selector->toStdString();
+        EXPECT_EQ(found->Html(), ui.Find(QString::fromUtf8(c.next)).Html()) << c.control;
+    }
+}
+
 TEST_F(ExportTest, SaveOutcomes) {
     struct Case {
         const char* name;

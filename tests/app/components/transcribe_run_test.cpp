@@ -81,6 +81,10 @@ TEST_F(TranscribeRunTest, TheOverlayShowsProgressAndTheRunEndsWithTheTranscript)
 TEST_F(TranscribeRunTest, CancellingLeavesNoTranscriptAndKeepsTheConvertedAudio) {
     Choose(QStringLiteral("speech.mp3"));
     WaitForCancelButton();
+    // The overlay goes with the run: the focus goes on to the player, or else the file input.
+    const auto next = ui_.Find(QStringLiteral(".cancel-button")).Attribute(QStringLiteral("data-focus-next"));
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->split(u',').size(), 2);
     ui_.Click(ui_.Find(QStringLiteral(".cancel-button")));
     // Until the run has stopped, the button stays, disabled, with the cancelling caption.
     const auto button = ui_.TryFind(QStringLiteral(".cancel-button"));
@@ -91,6 +95,8 @@ TEST_F(TranscribeRunTest, CancellingLeavesNoTranscriptAndKeepsTheConvertedAudio)
     page_->CancelTranscription();  // a second request changes nothing
     WaitUntilIdle();
     EXPECT_EQ(Status(), T(texts::TranscriptionCancelledStatus));
+    EXPECT_FALSE(ui_.TryFind(next->split(u',').at(0).trimmed())) << "no player without a transcript";
+    EXPECT_TRUE(ui_.TryFind(next->split(u',').at(1).trimmed()));
     EXPECT_TRUE(Shown(".empty-state"));
     EXPECT_FALSE(Shown(".busy-overlay"));
     EXPECT_FALSE(page_->HasActiveTranscription());
