@@ -148,16 +148,7 @@ TEST_F(DeviceChangeTest, SoundServerKilledDuringPlaybackKeepsThePositionAndPlays
     NullSinkMonitor speakers(QStringLiteral("speakers"));
     speakers.Hold();
     speakers.Device();
-    test::spinUntil(
-        [&] {
-            try {
-                test::wait(player.PlayAsync());
-                return true;
-            } catch (const InvalidOperation&) {
-                return false;
-            }
-        },
-        3s);
+    test::StartOnceTheServerAnswers([&] { test::wait(player.PlayAsync()); });
     PauseUntilSilent(speakers);
     ExpectSoundAfter(speakers, [&] { test::wait(player.PlayAsync()); }, "play once the server is back");
     EXPECT_GE(player.Position(), kept);

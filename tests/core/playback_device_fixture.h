@@ -20,6 +20,22 @@ namespace quorvel::test {
 
 using namespace std::chrono_literals;
 
+// Presses `start` until it no longer fails as a device that is away does,
+// for up to 3 s: a sound server that comes back takes a moment before
+// Qt Multimedia lists its devices again.
+inline void StartOnceTheServerAnswers(const std::function<void()>& start) {
+    spinUntil(
+        [&] {
+            try {
+                start();
+                return true;
+            } catch (const InvalidOperation&) {
+                return false;
+            }
+        },
+        3s);
+}
+
 inline constexpr int ToneSeconds = 10;
 // From the press to the first sound at the sink.
 inline constexpr qint64 SoundWithinMs = 1000;

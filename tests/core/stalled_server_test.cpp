@@ -78,16 +78,7 @@ TEST_F(StalledServerTest, PlayAndPauseAnswerAtOnceAndPlaySoundsOnceItGoesOn) {
     EXPECT_EQ(errors.back(), "Playback did not start. The audio output does not answer.");
 
     OwnPulseDaemon::Instance().Resume();
-    test::spinUntil(
-        [&] {
-            try {
-                test::wait(player.PlayAsync());
-                return true;
-            } catch (const InvalidOperation&) {
-                return false;
-            }
-        },
-        3s);
+    test::StartOnceTheServerAnswers([&] { test::wait(player.PlayAsync()); });
     PauseUntilSilent(speakers);
     ExpectSoundAfter(speakers, [&] { test::wait(player.PlayAsync()); }, "play once the server goes on");
 }
@@ -121,16 +112,7 @@ TEST_F(StalledServerTest, RecordAnswersAtOnceAndRecordsOnceItGoesOn) {
     EXPECT_THAT(errors.back(), ::testing::EndsWith("The audio input does not answer."));
 
     OwnPulseDaemon::Instance().Resume();
-    test::spinUntil(
-        [&] {
-            try {
-                test::wait(recorder.StartAsync());
-                return true;
-            } catch (const InvalidOperation&) {
-                return false;
-            }
-        },
-        3s);
+    test::StartOnceTheServerAnswers([&] { test::wait(recorder.StartAsync()); });
     EXPECT_GT(recordFor300Ms(), 44);
 }
 
