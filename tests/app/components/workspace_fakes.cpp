@@ -121,6 +121,8 @@ WorkspaceFakes::WorkspaceFakes() {
 
 void WorkspaceFakes::Register(platform::ServiceCollection& services) {
     services.AddSingleton<platform::FileSystem>(std::make_shared<platform::FileSystem>(folders.FileSystem()));
+    // The start-up page loads the model with the engine itself.
+    services.AddSingleton<SpeechEngine>(engine);
     services.AddSingleton<WhisperLocalService>(std::make_shared<WhisperLocalService>(folders.FileSystem(), engine));
     services.AddSingleton<IAudioPlaybackService>(playback);
     services.AddSingleton<IAudioRecorderService>(recorder);
