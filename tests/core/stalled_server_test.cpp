@@ -39,15 +39,23 @@ int AudioDeviceThreadCount() {
 // thread; once the server goes on, so does the audio.
 class StalledServerTest : public test::PlaybackDeviceTest {
 protected:
-    // Expects each press to keep the main thread from its events at most 250 ms.
-    void ExpectPressesAnswer(int presses, const std::function<void()>& press, const std::string& what) {
+    // Expects each press to keep the main thread from its events at most 250 ms
+    // and to add no more than one device thread in all; gives the texts of the
+    // presses that failed as a device that does not answer.
+    std::vector<std::string> PressesAnswer(int presses, const std::function<void()>& press, const std::string& what) {
         const int threads = AudioDeviceThreadCount();
+        std::vector<std::string> errors;
         for (int i = 0; i < presses; ++i) {
             watch.Restart();
-            press();
+            try {
+                press();
+            } catch (const InvalidOperation& error) {
+                errors.push_back(error.what());
+            }
             EXPECT_LT(watch.MaxGap(), 250ms) << what << ", press " << i + 1;
         }
         EXPECT_LE(AudioDeviceThreadCount(), threads + 1) << what;
+        return errors;
     }
 
     void TearDown() override { OwnPulseDaemon::Instance().Resume(); }
@@ -62,18 +70,9 @@ TEST_F(StalledServerTest, PlayAndPauseAnswerAtOnceAndPlaySoundsOnceItGoesOn) {
     PauseUntilSilent(speakers);
 
     OwnPulseDaemon::Instance().Stall();
-    std::vector<std::string> errors;
-    ExpectPressesAnswer(
-        10,
-        [&] {
-            // The workspace's play button.
-            try {
-                test::wait(player.IsPlaying() ? player.PauseAsync() : player.PlayAsync());
-            } catch (const InvalidOperation& error) {
-                errors.push_back(error.what());
-            }
-        },
-        "play button");
+    // The workspace's play button.
+    const auto errors = PressesAnswer(
+        10, [&] { test::wait(player.IsPlaying() ? player.PauseAsync() : player.PlayAsync()); }, "play button");
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.back(), "Playback did not start. The audio output does not answer.");
 
@@ -97,17 +96,7 @@ TEST_F(StalledServerTest, RecordAnswersAtOnceAndRecordsOnceItGoesOn) {
     recordFor300Ms();
 
     OwnPulseDaemon::Instance().Stall();
-    std::vector<std::string> errors;
-    ExpectPressesAnswer(
-        10,
-        [&] {
-            try {
-                test::wait(recorder.StartAsync());
-            } catch (const InvalidOperation& error) {
-                errors.push_back(error.what());
-            }
-        },
-        "record button");
+    const auto errors = PressesAnswer(10, [&] { test::wait(recorder.StartAsync()); }, "record button");
     ASSERT_EQ(errors.size(), 10u);
     EXPECT_THAT(errors.back(), ::testing::EndsWith("The audio input does not answer."));
 

@@ -3,9 +3,10 @@
 // none of them, so a process started with it runs as users get it.
 export const DISPLAY_ENV = { OMP_DISPLAY_ENV: 'VERBOSE' };
 
-// Waits for the runtime's settings in the application's output (it loads
-// with ggml's CPU back end, when the workspace makes the speech service)
-// and returns them by name, e.g. { GOMP_SPINCOUNT: '10000', ... }.
+// Waits for the runtime's settings in the application's output (Qt Core
+// loads it at the start; were it not, it would load with ggml's CPU back
+// end, when the workspace makes the speech service) and returns them by
+// name, e.g. { GOMP_SPINCOUNT: '10000', ... }.
 export async function openMpSettings(app, timeoutMs = 60000) {
   const end = 'OPENMP DISPLAY ENVIRONMENT END';
   await app.waitForOutput(end, timeoutMs);
