@@ -30,6 +30,12 @@ using services::model::MinimumWhisperModelBytes;
 
 QString S(const char* text) { return QString::fromUtf8(text); }
 
+// `before`, then the whole megabytes of `bytes` and " MB received": this
+// window's own download without a length, or the other window's.
+QString ReceivedText(const char* before, qint64 bytes) {
+    return S(before) + QString::number(bytes / services::model::ReceivedStepBytes) + S(StartupReceivedTextAfter);
+}
+
 // Mode 0644 on the model itself, when it has another. Linux files have no
 // read-only or hidden flags beyond their mode, so this is also what "normal
 // attributes" means here. A symbolic link at the model path is left as it
@@ -122,8 +128,7 @@ void Startup::ShowWaiting(const services::model::OthersDownload& others) {
     if (others.Stalled)
         statusText_ = S(StartupWaitStalledText);
     else if (others.Received)
-        statusText_ = S(StartupWaitingProgressTextBefore) + QString::number(*others.Received / 1'000'000) +
-                      S(StartupReceivedTextAfter);
+        statusText_ = ReceivedText(StartupWaitingProgressTextBefore, *others.Received);
     else
         statusText_ = S(StartupWaitingText);
     StateHasChanged();
@@ -167,8 +172,7 @@ QCoro::Task<> Startup::ShowProgressAsync(int percent) {
 }
 
 QCoro::Task<> Startup::ShowReceivedAsync(qint64 received) {
-    return ShowStatusAsync(S(StartupReceivedTextBefore) + QString::number(received / 1'000'000) +
-                           S(StartupReceivedTextAfter));
+    return ShowStatusAsync(ReceivedText(StartupReceivedTextBefore, received));
 }
 
 QCoro::Task<> Startup::ShowStatusAsync(QString text) {
