@@ -6,7 +6,12 @@
 // thread it waits for is often not running while it spins, and a
 // transcription slows down 4 to 20 times, more as the load grows. A short
 // spin costs nothing measurable on an idle machine and gives the cores back
-// when they are shared (bench/README.md, the busy-machine benchmark).
+// when they are shared. How short matters: the kernel shares the cores
+// between sessions (or a desktop's cgroups) first, and against a build in
+// a session of its own every spin longer than a few thousand turns keeps
+// the threads from their share; below about 3,000 they sleep at barriers
+// they would have passed in a moment (bench/README.md, the busy-machine
+// benchmark).
 //
 // libgomp takes its spin count from the environment once, when it is
 // initialised, and it is initialised before any code of the program runs:

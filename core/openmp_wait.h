@@ -5,6 +5,6 @@
 namespace quorvel {
 
 // The environment entry the program starts itself again with.
-inline constexpr char OpenMpSpinCountSetting[] = "GOMP_SPINCOUNT=10000";
+inline constexpr char OpenMpSpinCountSetting[] = "GOMP_SPINCOUNT=3000";
 
 }  // namespace quorvel

@@ -14,8 +14,15 @@
 // median, and the load average over the load's rounds. The transcripts of
 // today and new must be the same, byte for byte.
 //
-//   quorvel_busy_transcribe_bench [--runs N] [--busy 0,4,8,16]
-//   quorvel_busy_transcribe_bench --spin     one busy process (internal)
+// Where the busy processes run decides how the kernel shares the cores
+// (--sessions): "shared", in the benchmark's own session, each thread
+// against each thread; "one", together in a session of their own, as a
+// build started in a terminal is; "each", one session each, as separate
+// programs are. The kernel's automatic session groups (or a desktop's
+// cgroups, which do the same) share the cores between groups first.
+//
+//   quorvel_busy_transcribe_bench [--runs N] [--busy 0,4,8,16] [--sessions shared|one|each]
+//   quorvel_busy_transcribe_bench --spin N   N busy processes (internal)
 #include "bench/support/child_process.h"
 #include "bench/support/paired_runs.h"
 #include "bench/support/whisper_cli.h"
@@ -47,27 +54,52 @@ namespace {
 // what OMP_DISPLAY_ENV=VERBOSE prints).
 constexpr char LibgompDefaultSpinCount[] = "GOMP_SPINCOUNT=300000";
 
-// Busy until its parent ends.
-[[noreturn]] void Spin() {
+enum class Sessions { Shared, One, Each };
+
+Sessions ParseSessions(const std::string& text) {
+    if (text == "shared") return Sessions::Shared;
+    if (text == "one") return Sessions::One;
+    if (text == "each") return Sessions::Each;
+    throw std::invalid_argument("--sessions takes shared, one or each");
+}
+
+// Busy, with count - 1 more in its session, until the benchmark ends (the
+// others end with this one).
+[[noreturn]] void Spin(int count) {
+    const pid_t benchmark = getppid();
+    for (int i = 1; i < count; ++i) {
+        if (fork() == 0) break;
+    }
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() == 1) std::_Exit(0);
-    for (;;) __asm__ volatile("");
+    for (;;) {
+        for (int turn = 0; turn < 1'000'000; ++turn) __asm__ volatile("");
+        if (getppid() == 1 || kill(benchmark, 0) != 0) std::_Exit(0);
+    }
 }
 
 // Processes that keep cores busy while they live.
 class BusyProcesses {
 public:
-    BusyProcesses(const std::string& self, int count) {
-        char* argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>("--spin"), nullptr};
-        for (int i = 0; i < count; ++i) {
+    BusyProcesses(const std::string& self, int count, Sessions sessions) : ownSessions_(sessions != Sessions::Shared) {
+        // One spawn starts every process of its session.
+        const int spawns = sessions == Sessions::One ? (count > 0 ? 1 : 0) : count;
+        const std::string perSpawn = std::to_string(sessions == Sessions::One ? count : 1);
+        char* argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>("--spin"),
+                        const_cast<char*>(perSpawn.c_str()), nullptr};
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        if (ownSessions_) posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+        for (int i = 0; i < spawns; ++i) {
             pid_t pid = 0;
-            const int failed = posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ);
+            const int failed = posix_spawn(&pid, self.c_str(), nullptr, &attributes, argv, environ);
             if (failed) {
+                posix_spawnattr_destroy(&attributes);
                 Stop();
                 throw std::runtime_error(std::string("cannot start a busy process: ") + std::strerror(failed));
             }
             pids_.push_back(pid);
         }
+        posix_spawnattr_destroy(&attributes);
     }
     ~BusyProcesses() { Stop(); }
     BusyProcesses(const BusyProcesses&) = delete;
@@ -75,11 +107,13 @@ public:
 
 private:
     void Stop() {
-        for (const pid_t pid : pids_) kill(pid, SIGKILL);
+        // A process in a session of its own leads its process group.
+        for (const pid_t pid : pids_) kill(ownSessions_ ? -pid : pid, SIGKILL);
         for (const pid_t pid : pids_) waitpid(pid, nullptr, 0);
         pids_.clear();
     }
 
+    bool ownSessions_;
     std::vector<pid_t> pids_;
 };
 
@@ -128,8 +162,8 @@ struct Sides {
     std::vector<double> loads;
 };
 
-Sides MeasureLoad(const std::string& self, int busy, int runs, const std::vector<std::string>& environment,
-                  const std::string& workFolder) {
+Sides MeasureLoad(const std::string& self, int busy, Sessions sessions, int runs,
+                  const std::vector<std::string>& environment, const std::string& workFolder) {
     std::vector<std::string> todayEnvironment = environment;
     todayEnvironment.push_back(LibgompDefaultSpinCount);
     const std::vector<std::string> ours = {QUORVEL_TRANSCRIBE_BENCH, "--ours", QUORVEL_BENCH_SMALL_MODEL,
@@ -137,7 +171,7 @@ Sides MeasureLoad(const std::string& self, int busy, int runs, const std::vector
     const auto cli = WhisperCliArguments(QUORVEL_WHISPER_CLI, QUORVEL_BENCH_SMALL_MODEL, QUORVEL_BENCH_SPEECH_20S);
     const std::string todayText = workFolder + "/today.srt", newText = workFolder + "/new.srt";
 
-    const BusyProcesses load(self, busy);
+    const BusyProcesses load(self, busy, sessions);
     Sides sides;
     for (int round = 0; round < runs; ++round) {
         for (int turn = 0; turn < 3; ++turn) {
@@ -160,19 +194,21 @@ std::vector<double> Ratios(const std::vector<double>& ours, const std::vector<do
     return ratios;
 }
 
-int Measure(const std::string& self, int runs, const std::vector<int>& busyCounts) {
+int Measure(const std::string& self, int runs, const std::vector<int>& busyCounts, Sessions sessions,
+            const std::string& sessionsName) {
     const auto environment = UsersEnvironment();
     char folder[] = "/tmp/quorvel-busy-bench-XXXXXX";
     if (!mkdtemp(folder)) throw std::runtime_error(std::string("cannot make a work folder: ") + std::strerror(errno));
 
     std::printf("20 s of speech, small-shape model, %d threads, greedy, no flash attention; %d rounds per load, "
-                "the first side rotating; wall time of each whole process (load and transcription)\n",
-                ServiceThreadCount(), runs);
+                "the first side rotating; busy processes' sessions: %s; wall time of each whole process (load and "
+                "transcription)\n",
+                ServiceThreadCount(), runs, sessionsName.c_str());
     std::printf("%5s %8s %8s %8s %-30s %-30s %9s %s\n", "busy", "today s", "new s", "cli s", "new/today",
                 "new/cli", "new/idle", "load avg");
     std::optional<double> idle;
     for (const int busy : busyCounts) {
-        const auto sides = MeasureLoad(self, busy, runs, environment, folder);
+        const auto sides = MeasureLoad(self, busy, sessions, runs, environment, folder);
         const double fresh = Spread::Of(sides.fresh).median;
         if (busy == 0) idle = fresh;
         const auto load = Spread::Of(sides.loads);
@@ -197,10 +233,11 @@ int Measure(const std::string& self, int runs, const std::vector<int>& busyCount
 
 int main(int argc, char** argv) {
     using namespace quorvel::bench;
-    if (argc == 2 && std::strcmp(argv[1], "--spin") == 0) Spin();
+    if (argc == 3 && std::strcmp(argv[1], "--spin") == 0) Spin(std::atoi(argv[2]));
     try {
         int runs = 3;
         std::vector<int> busy = {0, 4, 8, 16};
+        std::string sessions = "shared";
         for (int i = 1; i < argc; i += 2) {
             const std::string option = argv[i];
             if (i + 1 == argc) throw std::invalid_argument("incomplete option: " + option);
@@ -209,11 +246,13 @@ int main(int argc, char** argv) {
                 if (runs < 1) throw std::invalid_argument("--runs takes a whole number of at least 1");
             } else if (option == "--busy") {
                 busy = ParseLoads(argv[i + 1]);
+            } else if (option == "--sessions") {
+                sessions = argv[i + 1];
             } else {
                 throw std::invalid_argument("unknown option: " + option);
             }
         }
-        return Measure("/proc/self/exe", runs, busy);
+        return Measure("/proc/self/exe", runs, busy, ParseSessions(sessions), sessions);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

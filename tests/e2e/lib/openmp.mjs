@@ -6,7 +6,7 @@ export const DISPLAY_ENV = { OMP_DISPLAY_ENV: 'VERBOSE' };
 // Waits for the runtime's settings in the application's output (Qt Core
 // loads it at the start; were it not, it would load with ggml's CPU back
 // end, when the workspace makes the speech service) and returns them by
-// name, e.g. { GOMP_SPINCOUNT: '10000', ... }.
+// name, e.g. { GOMP_SPINCOUNT: '3000', ... }.
 export async function openMpSettings(app, timeoutMs = 60000) {
   const end = 'OPENMP DISPLAY ENVIRONMENT END';
   await app.waitForOutput(end, timeoutMs);
@@ -16,4 +16,4 @@ export async function openMpSettings(app, timeoutMs = 60000) {
 }
 
 // The spin count the application chooses when the user sets none.
-export const APPLICATION_SPIN_COUNT = '10000';
+export const APPLICATION_SPIN_COUNT = '3000';
