@@ -28,8 +28,6 @@
 
 #include <gmock/gmock.h>
 
-#include <algorithm>
-
 namespace quorvel {
 namespace {
 
@@ -37,12 +35,7 @@ using namespace std::chrono_literals;
 using test::NullSinkMonitor;
 using test::AnswersWithin;
 using test::OwnPulseDaemon;
-
-bool Listed(const QString& sink) {
-    const auto outputs = QMediaDevices::audioOutputs();
-    return std::any_of(outputs.begin(), outputs.end(),
-                       [&](const QAudioDevice& device) { return device.id() == sink.toUtf8(); });
-}
+using test::Unplug;
 
 // The headset, then the speakers: the sound server's default output is the
 // first one loaded, and so is Qt Multimedia's (it lists them in that order,
@@ -58,12 +51,6 @@ struct Outputs {
     NullSinkMonitor headset{QStringLiteral("headset")};
     NullSinkMonitor speakers{QStringLiteral("speakers")};
 };
-
-// Removes the sink as unplugging it does, and waits until Qt Multimedia knows.
-void Unplug(const NullSinkMonitor& sink) {
-    test::RunPactl({QStringLiteral("unload-module"), sink.ModuleIndex()});
-    test::spinUntil([&] { return !Listed(sink.SinkName()); });
-}
 
 class DeviceChangeTest : public test::PlaybackDeviceTest {};
 

@@ -11,9 +11,6 @@
 #include "support/pactl.h"
 
 #include <QElapsedTimer>
-#include <QMediaDevices>
-
-#include <algorithm>
 
 namespace quorvel {
 namespace {
@@ -21,18 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::AnswersWithin;
 using test::NullSinkMonitor;
-
-bool Listed(const QString& sink) {
-    const auto outputs = QMediaDevices::audioOutputs();
-    return std::any_of(outputs.begin(), outputs.end(),
-                       [&](const QAudioDevice& device) { return device.id() == sink.toUtf8(); });
-}
-
-// Removes the sink as unplugging it does, and waits until Qt Multimedia knows.
-void Unplug(const NullSinkMonitor& sink) {
-    test::RunPactl({QStringLiteral("unload-module"), sink.ModuleIndex()});
-    test::spinUntil([&] { return !Listed(sink.SinkName()); });
-}
+using test::Unplug;
 
 class OutputChangesTest : public test::PlaybackDeviceTest {};
 

@@ -7,12 +7,16 @@
 #include "support/event_loop.h"
 #include "support/main_thread_watch.h"
 #include "support/null_sink_monitor.h"
+#include "support/pactl.h"
 #include "support/wav_fixture.h"
 
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -34,6 +38,16 @@ inline void StartOnceTheServerAnswers(const std::function<void()>& start) {
             }
         },
         3s);
+}
+
+// Removes the sink as unplugging it does, and waits until Qt Multimedia knows.
+inline void Unplug(const NullSinkMonitor& sink) {
+    RunPactl({QStringLiteral("unload-module"), sink.ModuleIndex()});
+    spinUntil([&] {
+        const auto outputs = QMediaDevices::audioOutputs();
+        return std::none_of(outputs.begin(), outputs.end(),
+                            [&](const QAudioDevice& device) { return device.id() == sink.SinkName().toUtf8(); });
+    });
 }
 
 inline constexpr int ToneSeconds = 10;

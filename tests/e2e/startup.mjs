@@ -13,6 +13,7 @@ import {
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { withOutput } from './lib/cdp.mjs';
 import { assertIconsDraw } from './lib/icons.mjs';
 import {
   cacheFolder, closer, launchQuorvel, listen, modelFileName, sparseModel, startModelServer, startReleaseService,
@@ -178,7 +179,7 @@ async function cacheFolderCannotBeMade(cacheHome, cause, recordCause = cause) {
     const app = await launch({
       release: await release(), modelServer: models, env: { XDG_CACHE_HOME: cacheHome(scratch, defer) },
     });
-    try {
+    await withOutput(app, async () => {
       const failed = `document.querySelector('${status}')?.textContent.startsWith('Quorvel could not start: ')`;
       await app.page.waitFor(`${failed} && !document.querySelector('${status} .spinner')`, 30000);
       assert.match(await app.page.text(status),
@@ -189,10 +190,7 @@ async function cacheFolderCannotBeMade(cacheHome, cause, recordCause = cause) {
       assert.equal(warnings.length, 1, 'one warning about the cache files');
       assert.match(warnings[0], new RegExp(`^quorvel\\.workspace: .*/Quorvel/Quorvel/instances: ${recordCause}$`));
       assert.equal(models.requests.length, 0);
-    } catch (error) {
-      error.message += `\n--- application output ---\n${app.output()}`;
-      throw error;
-    }
+    });
   });
 }
 
@@ -247,16 +245,6 @@ async function failure(app, timeoutMs = 60000) {
   await app.page.waitFor(`document.querySelector('${status}')?.textContent.startsWith('Quorvel could not start: ') &&
     !document.querySelector('${status} .spinner')`, timeoutMs);
   return app.page.text(status);
-}
-
-// Runs `body`, adding the application's output to its failure.
-async function withOutput(app, body) {
-  try {
-    await body();
-  } catch (error) {
-    error.message += `\n--- application output ---\n${app.output()}`;
-    throw error;
-  }
 }
 
 // A model whisper.cpp cannot load at the model path, long enough for the

@@ -231,6 +231,16 @@ async function connectPage(port, exited) {
   return page;
 }
 
+// Runs `body`, adding the application's output to its failure.
+export async function withOutput(app, body) {
+  try {
+    return await body();
+  } catch (error) {
+    error.message += `\n--- application output ---\n${app.output()}`;
+    throw error;
+  }
+}
+
 // Starts the application and connects to its page once the UI has rendered.
 // `prepare(folders)` runs before the start with the isolated folders
 // ({ home, XDG_CACHE_HOME, ... }), e.g. to place files in the cache.

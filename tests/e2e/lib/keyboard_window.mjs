@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
+import { withOutput } from './cdp.mjs';
 import { focusPage, pageOnScreen, until, withXServer } from './desktop.mjs';
 import { launchToWorkspace, transcribeFile } from './quorvel.mjs';
 
@@ -51,20 +52,19 @@ export async function withKeyboardWindow({ app: binary, model, speech, answerSav
     const env = { QT_QPA_PLATFORM: 'xcb', DISPLAY: x.display, ...(answerSaves ? { QUORVEL_E2E_SAVE_FOLDER: saveFolder } : {}) };
     const app = await launchToWorkspace(binary, { model, env });
     try {
-      await app.page.waitFor(`document.body.hasAttribute('data-drop-zone-wired')`, 30000);
-      if (speech) {
-        await transcribeFile(app.page, resolve(speech), 360000);
-        await app.page.waitFor(`!!document.querySelector('.player')`, 30000);
-      }
-      await pageOnScreen(x);
-      if (keepFocus) activateWindow(x);
-      else focusPage(x);
-      await until('the page to have the keyboard focus', () => app.page.evaluate('document.hasFocus()'));
-      if (!keepFocus) await app.page.evaluate('document.activeElement.blur()');
-      await body({ x, app, page: app.page, saveFolder });
-    } catch (error) {
-      error.message += `\n--- application output ---\n${app.output()}`;
-      throw error;
+      await withOutput(app, async () => {
+        await app.page.waitFor(`document.body.hasAttribute('data-drop-zone-wired')`, 30000);
+        if (speech) {
+          await transcribeFile(app.page, resolve(speech), 360000);
+          await app.page.waitFor(`!!document.querySelector('.player')`, 30000);
+        }
+        await pageOnScreen(x);
+        if (keepFocus) activateWindow(x);
+        else focusPage(x);
+        await until('the page to have the keyboard focus', () => app.page.evaluate('document.hasFocus()'));
+        if (!keepFocus) await app.page.evaluate('document.activeElement.blur()');
+        await body({ x, app, page: app.page, saveFolder });
+      });
     } finally {
       await app.close();
       rmSync(saveFolder, { recursive: true, force: true });

@@ -5,7 +5,7 @@
 import { copyFileSync, linkSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { launch } from './cdp.mjs';
+import { launch, withOutput } from './cdp.mjs';
 
 // Leaves the start-up page for the workspace. Today's stand-in waits for its
 // continue button; a start-up page that checks the model itself goes on by
@@ -44,11 +44,10 @@ export async function withWorkspace(appBinary, modelPath, body, extraEnv = {}) {
   const { home, env, platformCache } = prepareHome(modelPath);
   const app = await launch(appBinary, { env: { ...env, ...extraEnv } });
   try {
-    await openWorkspace(app.page);
-    await body(app.page, { home, platformCache, app });
-  } catch (error) {
-    error.message += `\n--- application output ---\n${app.output()}`;
-    throw error;
+    await withOutput(app, async () => {
+      await openWorkspace(app.page);
+      await body(app.page, { home, platformCache, app });
+    });
   } finally {
     await app.close();
     rmSync(home, { recursive: true, force: true });
