@@ -11,6 +11,13 @@ QList<QAudioDevice> Listed(QAudioDevice::Mode mode) {
     return mode == QAudioDevice::Input ? QMediaDevices::audioInputs() : QMediaDevices::audioOutputs();
 }
 
+// The device Qt Multimedia lists under `id` at this moment.
+std::optional<QAudioDevice> ListedById(const QByteArray& id, QAudioDevice::Mode mode) {
+    for (const QAudioDevice& listed : Listed(mode))
+        if (listed.id() == id) return listed;
+    return std::nullopt;
+}
+
 // Why `device` cannot take `format`: it is null because the machine has
 // none, or it does not support the format. Nothing when it can.
 std::optional<platform::AudioError> CheckAudioDevice(const QAudioDevice& device, const QAudioFormat& format,
@@ -32,9 +39,8 @@ std::variant<QAudioDevice, platform::AudioError> DefaultAudioDevice(QAudioDevice
         return platform::AudioError{
             QString::fromUtf8(mode == QAudioDevice::Input ? InputNoAnswerText : OutputNoAnswerText)};
     if (defaults.Answer == SoundServerAnswer::Given) {
-        const QByteArray& name = mode == QAudioDevice::Input ? defaults.Input : defaults.Output;
-        for (const QAudioDevice& listed : Listed(mode))
-            if (listed.id() == name) return listed;
+        if (auto listed = ListedById(mode == QAudioDevice::Input ? defaults.Input : defaults.Output, mode))
+            return std::move(*listed);
     }
     return mode == QAudioDevice::Input ? QMediaDevices::defaultAudioInput() : QMediaDevices::defaultAudioOutput();
 }
@@ -42,9 +48,7 @@ std::variant<QAudioDevice, platform::AudioError> DefaultAudioDevice(QAudioDevice
 }  // namespace
 
 std::optional<QAudioDevice> ListedAudioDevice(const QAudioDevice& device, QAudioDevice::Mode mode) {
-    for (const QAudioDevice& listed : Listed(mode))
-        if (listed.id() == device.id()) return listed;
-    return std::nullopt;
+    return ListedById(device.id(), mode);
 }
 
 bool AnyAudioDeviceListed(QAudioDevice::Mode mode) {

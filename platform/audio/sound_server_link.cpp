@@ -72,7 +72,7 @@ SoundServerDefaults SoundServerLink::AskDefaults(std::chrono::milliseconds withi
         Drop();
         return Unreachable;
     }
-    if (!RunUntil(left(), [this] { return replied_ || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)); })) {
+    if (!RunUntil(left(), [this] { return Settled(); })) {
         stalled_ = true;
         return Silent;
     }
