@@ -3,12 +3,12 @@
 // child process of its own, quorvel_transcribe_bench --ours), with 0, 4, 8
 // and 16 busy processes beside it. Three sides run in turn, the first of
 // each round rotating:
-//   today  libgomp's own wait: GOMP_SPINCOUNT=300000, what libgomp takes
-//          when neither it nor OMP_WAIT_POLICY is set, as the service had
-//          before it chose a wait of its own;
-//   new    the service as users get it, nothing set;
+//   today  the service as it was: the same program beside ggml's CPU
+//          modules built with OpenMP, which waits as libgomp does unless
+//          told otherwise (a spin of 300,000 turns);
+//   new    the service as users get it, ggml's own threads;
 //   cli    whisper.cpp's command line with its defaults, the peer (same
-//          thread count and decoding as the service).
+//          thread count and decoding as the service, the same ggml).
 // Prints, per load, each side's median wall time, the paired ratios
 // new / today and new / cli (min, median, max), new against its own idle
 // median, and the load average over the load's rounds. The transcripts of
@@ -26,7 +26,6 @@
 #include "bench/support/child_process.h"
 #include "bench/support/paired_runs.h"
 #include "bench/support/whisper_cli.h"
-#include "core/openmp_wait.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -49,10 +48,6 @@
 
 namespace quorvel::bench {
 namespace {
-
-// libgomp's spin count when nothing chooses one (its documentation and
-// what OMP_DISPLAY_ENV=VERBOSE prints).
-constexpr char LibgompDefaultSpinCount[] = "GOMP_SPINCOUNT=300000";
 
 enum class Sessions { Shared, One, Each };
 
@@ -117,16 +112,14 @@ private:
     std::vector<pid_t> pids_;
 };
 
-// The environment the user started the benchmark with. Being a program of
-// the speech service, it started itself again with the service's spin count
-// added; no side may inherit that.
+// The environment the user started the benchmark with, which every side
+// runs with. A wait of libgomp's chosen there would change today's side.
 std::vector<std::string> UsersEnvironment() {
     std::vector<std::string> entries;
     for (char** entry = environ; *entry; ++entry) {
         const std::string_view text = *entry;
-        if (text == OpenMpSpinCountSetting) continue;
         if (text.starts_with("GOMP_SPINCOUNT=") || text.starts_with("OMP_WAIT_POLICY="))
-            throw std::invalid_argument("unset GOMP_SPINCOUNT and OMP_WAIT_POLICY: the benchmark sets the waits");
+            throw std::invalid_argument("unset GOMP_SPINCOUNT and OMP_WAIT_POLICY: today's side runs libgomp's own wait");
         entries.emplace_back(text);
     }
     return entries;
@@ -164,10 +157,10 @@ struct Sides {
 
 Sides MeasureLoad(const std::string& self, int busy, Sessions sessions, int runs,
                   const std::vector<std::string>& environment, const std::string& workFolder) {
-    std::vector<std::string> todayEnvironment = environment;
-    todayEnvironment.push_back(LibgompDefaultSpinCount);
     const std::vector<std::string> ours = {QUORVEL_TRANSCRIBE_BENCH, "--ours", QUORVEL_BENCH_SMALL_MODEL,
                                            QUORVEL_BENCH_SPEECH_20S};
+    const std::vector<std::string> today = {QUORVEL_OPENMP_TRANSCRIBE_BENCH, "--ours", QUORVEL_BENCH_SMALL_MODEL,
+                                            QUORVEL_BENCH_SPEECH_20S};
     const auto cli = WhisperCliArguments(QUORVEL_WHISPER_CLI, QUORVEL_BENCH_SMALL_MODEL, QUORVEL_BENCH_SPEECH_20S);
     const std::string todayText = workFolder + "/today.srt", newText = workFolder + "/new.srt";
 
@@ -176,7 +169,7 @@ Sides MeasureLoad(const std::string& self, int busy, Sessions sessions, int runs
     for (int round = 0; round < runs; ++round) {
         for (int turn = 0; turn < 3; ++turn) {
             switch ((round + turn) % 3) {
-            case 0: sides.today.push_back(RunProcess(ours, todayText, todayEnvironment).seconds); break;
+            case 0: sides.today.push_back(RunProcess(today, todayText, environment).seconds); break;
             case 1: sides.fresh.push_back(RunProcess(ours, newText, environment).seconds); break;
             default: sides.cli.push_back(RunProcess(cli, {}, environment).seconds); break;
             }

@@ -1,9 +1,9 @@
 // `cmake --install` into a temporary prefix: the desktop entry passes
 // desktop-file-validate and names a program and an icon that are there, the
 // icon comes in every size, the program finds its own libraries and ggml's
-// CPU modules beside it, started from bin/ it shows its first page, and with
-// a model in place its workspace's OpenMP runtime takes the application's
-// spin count.
+// CPU modules beside it, built to wait with ggml's own threads rather than
+// OpenMP's, started from bin/ it shows its first page, and with a model in
+// place its workspace's speech service runs one of those modules.
 // Usage: node install.mjs <cmake> <build-folder> <model>
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -11,7 +11,7 @@ import { existsSync, mkdtempSync, readFileSync, readdirSync, realpathSync, rmSyn
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { launch } from './lib/cdp.mjs';
-import { APPLICATION_SPIN_COUNT, DISPLAY_ENV, openMpSettings } from './lib/openmp.mjs';
+import { until } from './lib/desktop.mjs';
 import { withWorkspace } from './lib/workspace_home.mjs';
 
 const [cmake, build, model] = process.argv.slice(2);
@@ -51,16 +51,17 @@ try {
     const linked = execFileSync('ldd', [join(folder, module)], { encoding: 'utf8' });
     assert.ok(!linked.includes('not found'), linked);
     assert.match(linked, new RegExp(`libggml-base\\S* => ${folder}/`), `${module} finds ggml's base beside it`);
+    assert.doesNotMatch(linked, /libgomp/, `${module} waits with ggml's own threads, not OpenMP's`);
   }
 
   const app = await launch(program);
   await app.close();
 
-  for (const name of ['GOMP_SPINCOUNT', 'OMP_WAIT_POLICY']) delete process.env[name];
   await withWorkspace(program, model, async (page, { app: withModel }) => {
-    const settings = await openMpSettings(withModel);
-    assert.equal(settings.GOMP_SPINCOUNT, APPLICATION_SPIN_COUNT, JSON.stringify(settings));
-  }, DISPLAY_ENV);
+    const cpuModule = () => readFileSync(`/proc/${withModel.child.pid}/maps`, 'utf8').match(/\/\S*libggml-cpu-\S*\.so/)?.[0];
+    const loaded = await until('the speech service to load a CPU module', cpuModule, 60000);
+    assert.equal(join(loaded, '..'), folder, `${loaded} is one of the installed modules`);
+  });
 } finally {
   rmSync(prefix, { recursive: true, force: true });
 }
