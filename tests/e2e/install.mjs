@@ -1,9 +1,9 @@
 // `cmake --install` into a temporary prefix: the desktop entry passes
 // desktop-file-validate and names a program and an icon that are there, the
 // icon comes in every size, the program finds its own libraries and ggml's
-// CPU modules beside it, built to wait with ggml's own threads rather than
-// OpenMP's, started from bin/ it shows its first page, and with a model in
-// place its workspace's speech service runs one of those modules.
+// CPU modules beside it, started from bin/ it shows its first page, and with
+// a model in place its workspace's speech service runs one of those modules,
+// whose threads wait as ggml's own rather than OpenMP's.
 // Usage: node install.mjs <cmake> <build-folder> <model>
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -11,8 +11,7 @@ import { existsSync, mkdtempSync, readFileSync, readdirSync, realpathSync, rmSyn
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { launch } from './lib/cdp.mjs';
-import { until } from './lib/desktop.mjs';
-import { withWorkspace } from './lib/workspace_home.mjs';
+import { loadedCpuModule, withWorkspace } from './lib/workspace_home.mjs';
 
 const [cmake, build, model] = process.argv.slice(2);
 const prefix = mkdtempSync(join(tmpdir(), 'quorvel-install-'));
@@ -51,16 +50,15 @@ try {
     const linked = execFileSync('ldd', [join(folder, module)], { encoding: 'utf8' });
     assert.ok(!linked.includes('not found'), linked);
     assert.match(linked, new RegExp(`libggml-base\\S* => ${folder}/`), `${module} finds ggml's base beside it`);
-    assert.doesNotMatch(linked, /libgomp/, `${module} waits with ggml's own threads, not OpenMP's`);
   }
 
   const app = await launch(program);
   await app.close();
 
   await withWorkspace(program, model, async (page, { app: withModel }) => {
-    const cpuModule = () => readFileSync(`/proc/${withModel.child.pid}/maps`, 'utf8').match(/\/\S*libggml-cpu-\S*\.so/)?.[0];
-    const loaded = await until('the speech service to load a CPU module', cpuModule, 60000);
-    assert.equal(join(loaded, '..'), folder, `${loaded} is one of the installed modules`);
+    const { module, linked } = await loadedCpuModule(withModel);
+    assert.equal(join(module, '..'), folder, `${module} is one of the installed modules`);
+    assert.doesNotMatch(linked, /libgomp/, `${module} waits with ggml's own threads, not OpenMP's`);
   });
 } finally {
   rmSync(prefix, { recursive: true, force: true });

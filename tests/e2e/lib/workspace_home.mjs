@@ -2,10 +2,12 @@
 // HOME whose cache folder already holds the model, the start-up page passed.
 //
 //   await withWorkspace(binary, model, async (page, { home, platformCache, app }) => { ... });
-import { copyFileSync, linkSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { copyFileSync, linkSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { launch, withOutput } from './cdp.mjs';
+import { until } from './desktop.mjs';
 
 // Leaves the start-up page for the workspace. Today's stand-in waits for its
 // continue button; a start-up page that checks the model itself goes on by
@@ -52,4 +54,13 @@ export async function withWorkspace(appBinary, modelPath, body, extraEnv = {}) {
     await app.close();
     rmSync(home, { recursive: true, force: true });
   }
+}
+
+// The ggml CPU module the application's speech service runs, once it has
+// loaded one, and what that module links: ggml's threads wait as the
+// fetched source is patched to (third_party/patches), not as OpenMP would.
+export async function loadedCpuModule(app) {
+  const mapped = () => readFileSync(`/proc/${app.child.pid}/maps`, 'utf8').match(/\/\S*libggml-cpu-\S*\.so/)?.[0];
+  const module = await until('the speech service to load a CPU module', mapped, 60000);
+  return { module, linked: execFileSync('ldd', [module], { encoding: 'utf8' }) };
 }
