@@ -2,15 +2,9 @@
 // whose threads wait as the patched source has them (third_party/patches),
 // not as OpenMP's would; the installed program's case is in install.mjs.
 // Usage: node ggml_threads.mjs <quorvel-binary> <model> <folder-of-the-build's-modules>
-import assert from 'node:assert/strict';
-import { join } from 'node:path';
-import { loadedCpuModule, withWorkspace } from './lib/workspace_home.mjs';
+import { assertRunsCpuModuleFrom, withWorkspace } from './lib/workspace_home.mjs';
 
 const [appBinary, modelPath, modules] = process.argv.slice(2);
 
-await withWorkspace(appBinary, modelPath, async (page, { app }) => {
-  const { module, linked } = await loadedCpuModule(app);
-  assert.equal(join(module, '..'), modules, `${module} is one of the build tree's modules`);
-  assert.doesNotMatch(linked, /libgomp/, `${module} waits with ggml's own threads, not OpenMP's`);
-});
+await withWorkspace(appBinary, modelPath, (page, { app }) => assertRunsCpuModuleFrom(app, modules));
 console.log('ggml_threads: passed');

@@ -11,7 +11,7 @@ import { existsSync, mkdtempSync, readFileSync, readdirSync, realpathSync, rmSyn
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { launch } from './lib/cdp.mjs';
-import { loadedCpuModule, withWorkspace } from './lib/workspace_home.mjs';
+import { assertRunsCpuModuleFrom, withWorkspace } from './lib/workspace_home.mjs';
 
 const [cmake, build, model] = process.argv.slice(2);
 const prefix = mkdtempSync(join(tmpdir(), 'quorvel-install-'));
@@ -55,11 +55,7 @@ try {
   const app = await launch(program);
   await app.close();
 
-  await withWorkspace(program, model, async (page, { app: withModel }) => {
-    const { module, linked } = await loadedCpuModule(withModel);
-    assert.equal(join(module, '..'), folder, `${module} is one of the installed modules`);
-    assert.doesNotMatch(linked, /libgomp/, `${module} waits with ggml's own threads, not OpenMP's`);
-  });
+  await withWorkspace(program, model, (page, { app: withModel }) => assertRunsCpuModuleFrom(withModel, folder));
 } finally {
   rmSync(prefix, { recursive: true, force: true });
 }

@@ -2,6 +2,7 @@
 // HOME whose cache folder already holds the model, the start-up page passed.
 //
 //   await withWorkspace(binary, model, async (page, { home, platformCache, app }) => { ... });
+import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { copyFileSync, linkSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -56,11 +57,14 @@ export async function withWorkspace(appBinary, modelPath, body, extraEnv = {}) {
   }
 }
 
-// The ggml CPU module the application's speech service runs, once it has
-// loaded one, and what that module links: ggml's threads wait as the
-// fetched source is patched to (third_party/patches), not as OpenMP would.
-export async function loadedCpuModule(app) {
+// Waits until the application's speech service has loaded a ggml CPU module,
+// and asserts that it is one of `folder`'s and does not link libgomp: its
+// threads wait as the fetched source is patched to (third_party/patches),
+// not as OpenMP's would.
+export async function assertRunsCpuModuleFrom(app, folder) {
   const mapped = () => readFileSync(`/proc/${app.child.pid}/maps`, 'utf8').match(/\/\S*libggml-cpu-\S*\.so/)?.[0];
   const module = await until('the speech service to load a CPU module', mapped, 60000);
-  return { module, linked: execFileSync('ldd', [module], { encoding: 'utf8' }) };
+  assert.equal(join(module, '..'), folder, `${module} is one of ${folder}'s modules`);
+  const linked = execFileSync('ldd', [module], { encoding: 'utf8' });
+  assert.doesNotMatch(linked, /libgomp/, `${module} waits with ggml's own threads, not OpenMP's`);
 }
