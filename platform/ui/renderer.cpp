@@ -3,6 +3,7 @@
 #include "base/error_text.h"
 #include "platform/ui/component.h"
 #include "platform/ui/html_builder.h"
+#include "platform/ui/js_runtime.h"
 #include "platform/ui/tree_diff.h"
 #include "platform/ui/ui_log.h"
 
@@ -71,6 +72,15 @@ void Renderer::SetErrorHook(ErrorHook hook) {
 }
 
 void Renderer::Report(const Component* component, const QString& where, std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const JsDisconnectedException&) {
+        // The view closed under a step that waited on the page: the
+        // application is ending and the step has nothing left to do.
+        qCDebug(RenderLog).noquote() << "The web view closed during" << where;
+        return;
+    } catch (...) {
+    }
     if (component && component->renderer_)
         component->renderer_->ReportError(where, error);
     else

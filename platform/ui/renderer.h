@@ -36,7 +36,8 @@ public:
 
     // The one place escaped exceptions go; the default logs them.
     void SetErrorHook(ErrorHook hook);
-    // Reports through the component's renderer, or logs when it has none.
+    // Reports through the component's renderer, or logs when it has none. A
+    // step cut short by the view closing (JsDisconnectedException) is no error.
     static void Report(const Component* component, const QString& where, std::exception_ptr error);
 
     // Null detaches (renders wait until a sink is set and ready).

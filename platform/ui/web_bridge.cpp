@@ -39,15 +39,16 @@ WebBridge::WebBridge(Renderer& renderer, NavigationManager& navigation, const Na
 }
 
 WebBridge::~WebBridge() {
-    FailPending(QStringLiteral("The web view was closed."));
+    FailPending<JsDisconnectedException>(QStringLiteral("The web view was closed."));
 }
 
+template <typename CallError>
 void WebBridge::FailPending(const QString& why) {
     auto calls = std::move(calls_);
     auto reads = std::move(reads_);
     calls_.clear();
     reads_.clear();
-    for (auto& [id, reply] : calls) reply.Fail(std::make_exception_ptr(JsException(why.toStdString())));
+    for (auto& [id, reply] : calls) reply.Fail(std::make_exception_ptr(CallError(why.toStdString())));
     for (auto& [id, reply] : reads) reply.Fail(std::make_exception_ptr(std::runtime_error(why.toStdString())));
 }
 
@@ -72,7 +73,7 @@ QCoro::Task<QByteArray> WebBridge::ReadFileChunkAsync(qint64 fileSet, int index,
 }
 
 void WebBridge::ready(const QString& href) {
-    FailPending(QStringLiteral("The page was reloaded."));
+    FailPending<JsException>(QStringLiteral("The page was reloaded."));
     renderer_.OnSinkReady();
     if (href == navigation_.Uri()) return;
     try {

@@ -54,6 +54,7 @@ signals:
     void pushHistory(const QString& href);
 
 private:
+    template <typename CallError>
     void FailPending(const QString& why);
 
     Renderer& renderer_;

@@ -73,6 +73,48 @@ TEST_F(WebBridgeTest, AReloadFailsCallsThatWereWaiting) {
     EXPECT_THROW(test::wait(std::move(waiting)), JsException);
 }
 
+// Closing the window closes the view under steps still waiting on the page:
+// what they waited for has gone with the application, which is no error.
+// A script that fails while the page stands still is one.
+TEST(WebBridgeClosingTest, StepsWaitingWhenTheViewClosesEndWithoutAnError) {
+    class Wiring : public Component {
+    public:
+        explicit Wiring(IJSRuntime& js) : js_(js) {}
+        void Render(HtmlBuilder& html) override { html.Open("div").Close(); }
+        QCoro::Task<> OnAfterRenderAsync(bool) override { co_await js_.InvokeVoidAsync("app.wire", {}); }
+
+    private:
+        IJSRuntime& js_;
+    };
+    Renderer renderer;
+    std::vector<std::string> reported;
+    renderer.SetErrorHook([&](const QString& where, std::exception_ptr) { reported.push_back(where.toStdString()); });
+    NavigationManager navigation;
+    NativeFileRegistry natives;
+    auto bridge = std::make_unique<WebBridge>(renderer, navigation, natives);
+    QSignalSpy patches{bridge.get(), &WebBridge::patch};
+    QSignalSpy calls{bridge.get(), &WebBridge::call};
+    renderer.SetSink(bridge.get());
+    renderer.SetRoot(std::make_shared<Wiring>(*bridge));
+    bridge->ready(navigation.BaseUri());
+    test::spinUntil([&] { return patches.size() > 0; });
+
+    bridge->patchApplied(patches.back()[0].toDouble());
+    ASSERT_EQ(calls.size(), 1);
+    bridge->callCompleted(calls.back()[0].toDouble(), false, "TypeError: nope");
+    test::spinUntil([&] { return !reported.empty(); });
+    EXPECT_THAT(reported, testing::ElementsAre("an after-render step"));
+
+    renderer.ScheduleRender();
+    test::spinUntil([&] { return patches.size() > 1; });
+    bridge->patchApplied(patches.back()[0].toDouble());
+    ASSERT_EQ(calls.size(), 2);
+    renderer.SetSink(nullptr);
+    bridge.reset();
+    QCoreApplication::processEvents();
+    EXPECT_THAT(reported, testing::ElementsAre("an after-render step"));
+}
+
 TEST_F(WebBridgeTest, AFailedPatchIsFollowedByAResyncAndAFullRender) {
     QSignalSpy resyncs{&bridge, &WebBridge::resync};
     const auto sent = patches.size();
