@@ -9,6 +9,7 @@
 #include "app/main_page.h"
 #include "app/menu_bar_view.h"
 #include "app/standard_menu_bar.h"
+#include "app/window_reveal.h"
 #include "core/application_files.h"
 #include "core/cache_file_ledger.h"
 #include "platform/ui/software_scene_graph.h"
@@ -17,7 +18,6 @@
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QMenuBar>
-#include <QTimer>
 
 #include <unistd.h>
 
@@ -41,42 +41,6 @@ void Report(const CacheFileLedger::LeftBehind& left) {
 void AddChromiumFlag(const QByteArray& name, const QByteArray& value = {}) {
     const auto flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if (!flags.contains(name)) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + ' ' + name + value).trimmed());
-}
-
-// Its start-up steps are debug messages, off unless QT_LOGGING_RULES asks.
-Q_LOGGING_CATEGORY(WindowLog, "quorvel.window", QtInfoMsg)
-
-// Longest wait for the first page's frame before the window maps without it.
-constexpr std::chrono::seconds FirstFrameWait{10};
-
-// Shows the window, but maps it on screen only once its page has drawn its
-// first frame: mapped at once, it would show an empty page for as long as
-// Chromium takes to start. Unmapped, the window's widgets are visible to Qt,
-// so Chromium draws the page all the same. Never hidden in between: a web
-// view hidden and shown again drops its frame and shows nothing until the
-// next one.
-void ShowOnceDrawn(QMainWindow& window) {
-    window.setAttribute(Qt::WA_DontShowOnScreen);
-    window.show();
-    auto* wait = new QTimer(&window);
-    wait->setSingleShot(true);
-    const auto map = [&window, wait] {
-        wait->stop();
-        if (!window.testAttribute(Qt::WA_DontShowOnScreen)) return;
-        window.setAttribute(Qt::WA_DontShowOnScreen, false);
-        // Lets show() map the window it takes for shown already.
-        window.setAttribute(Qt::WA_WState_ExplicitShowHide, false);
-        qCDebug(WindowLog) << "The window maps.";
-        window.show();
-    };
-    if (auto* page = qobject_cast<MainPage*>(window.centralWidget()))
-        QObject::connect(page, &MainPage::FirstFrameDrawn, wait, map);
-    QObject::connect(wait, &QTimer::timeout, &window, [map] {
-        qCWarning(WindowLog) << "The page drew no frame within" << FirstFrameWait.count()
-                             << "s; the window shows without it.";
-        map();
-    });
-    wait->start(FirstFrameWait);
 }
 
 // Settings of the libraries, made before they load: they read them once.

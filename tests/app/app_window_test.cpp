@@ -2,6 +2,7 @@
 #include "app/app_icon.h"
 #include "app/composition_root.h"
 #include "app/main_page.h"
+#include "app/window_reveal.h"
 #include "core/application_files.h"
 #include "base/errors.h"
 #include "platform/ui/web_view_host.h"
@@ -13,7 +14,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMainWindow>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWebEnginePage>
 
 namespace quorvel {
@@ -83,6 +86,26 @@ TEST_F(AppWindowTest, EverythingBehindThePageIsDark) {
     window->show();
     const auto shot = window->grab().toImage();
     EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, shot.height() / 2)), QColor(32, 32, 32));
+}
+
+// Quit can come before the page's first frame, and the frame in the same
+// turn, before the quit that the closing posted: the window stays closed and
+// the application ends.
+TEST_F(AppWindowTest, AWindowClosedBeforeItsFirstFrameStaysClosedAndTheApplicationEnds) {
+    App app;
+    const auto window = app.CreateWindow(host_.Services());
+    ShowOnceDrawn(*window);
+    auto* page = qobject_cast<MainPage*>(window->centralWidget());
+    ASSERT_NE(page, nullptr);
+    QTimer::singleShot(0, window.get(), [&] {
+        window->close();
+        emit page->FirstFrameDrawn();
+    });
+    QTimer stillRunning;  // the quit was taken back
+    stillRunning.callOnTimeout([] { QApplication::exit(1); });
+    stillRunning.start(3000);
+    EXPECT_EQ(QApplication::exec(), 0) << "the application did not end when its only window closed";
+    EXPECT_FALSE(window->isVisible());
 }
 
 }  // namespace

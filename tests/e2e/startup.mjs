@@ -14,6 +14,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { withOutput } from './lib/cdp.mjs';
+import { until } from './lib/desktop.mjs';
 import { assertIconsDraw } from './lib/icons.mjs';
 import {
   cacheFolder, closer, launchQuorvel, listen, modelFileName, sparseModel, startModelServer, startReleaseService,
@@ -127,9 +128,10 @@ const cases = {
       await app.page.waitFor(`/: ([1-9]\\d*)% done$/.test(document.querySelector('${status}')?.textContent ?? '')`, 60000);
       const folder = cacheFolder(app.folders);
       assert.ok(readdirSync(folder).some((name) => name.startsWith(`${modelFileName}.`)), 'a partial download');
-      const exited = new Promise((resolve) => app.child.once('exit', (code, signal) => resolve({ code, signal })));
       end(app, fifo);
-      assert.deepEqual(await exited, { code: 0, signal: null });
+      await withOutput(app, async () => {
+        assert.deepEqual(await until('the application to end', () => app.exited(), 30000), { code: 0, signal: null });
+      });
       assert.deepEqual(readdirSync(folder).filter((name) => name.startsWith(modelFileName)), [], 'nothing of the model is left');
     });
   }])),
