@@ -2,7 +2,7 @@
 
 namespace quorvel::platform {
 
-Q_LOGGING_CATEGORY(WebViewLog, "quorvel.ui.webview")
-Q_LOGGING_CATEGORY(RenderLog, "quorvel.ui.render")
+Q_LOGGING_CATEGORY(WebViewLog, "quorvel.ui.webview", QtInfoMsg)
+Q_LOGGING_CATEGORY(RenderLog, "quorvel.ui.render", QtInfoMsg)
 
 }  // namespace quorvel::platform

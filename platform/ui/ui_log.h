@@ -1,6 +1,7 @@
 #pragma once
 // The component UI's logging categories: the web view and its page, and
-// the components' renderer.
+// the components' renderer. Their debug messages are off unless
+// QT_LOGGING_RULES asks.
 #include <QLoggingCategory>
 
 namespace quorvel::platform {

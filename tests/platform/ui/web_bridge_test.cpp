@@ -109,10 +109,17 @@ TEST(WebBridgeClosingTest, StepsWaitingWhenTheViewClosesEndWithoutAnError) {
     test::spinUntil([&] { return patches.size() > 1; });
     bridge->patchApplied(patches.back()[0].toDouble());
     ASSERT_EQ(calls.size(), 2);
+    static std::vector<std::string> printed;
+    printed.clear();
+    const auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+        printed.push_back(message.toStdString());
+    });
     renderer.SetSink(nullptr);
     bridge.reset();
     QCoreApplication::processEvents();
+    qInstallMessageHandler(previous);
     EXPECT_THAT(reported, testing::ElementsAre("an after-render step"));
+    EXPECT_THAT(printed, testing::IsEmpty()) << "a normal quit writes nothing to standard error";
 }
 
 TEST_F(WebBridgeTest, AFailedPatchIsFollowedByAResyncAndAFullRender) {
