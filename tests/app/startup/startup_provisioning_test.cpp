@@ -283,6 +283,9 @@ TEST_F(StartupTest, TheEndsCleanUpRemovesAPartialDownload) {
     const QString partial = Temporaries().first();
     std::thread([ledger] { ledger->DeleteTransientFiles(); }).join();
     EXPECT_FALSE(QFileInfo::exists(partial));
+    // Left, so that the download's steps end before the test does.
+    ui_.Renderer().DisposeComponent(page);
+    ui_.Settle();
 }
 
 }  // namespace
