@@ -59,6 +59,12 @@ protected:
         return page;
     }
 
+    // As the window's close leaves the page: what it still runs stops.
+    void Leave(const std::shared_ptr<Startup>& page) {
+        ui_.Renderer().DisposeComponent(page);
+        ui_.Settle();
+    }
+
     void ShowAndWaitUntilDone() {
         Show();
         ui_.SettleUntil([this] { return !history_.empty() || PanelShown() || !Spinning(); }, std::chrono::seconds(120));
@@ -155,8 +161,7 @@ protected:
     }
 
     void Leave(const std::shared_ptr<Startup>& page) {
-        ui_.Renderer().DisposeComponent(page);
-        ui_.Settle();
+        StartupTest::Leave(page);
         navigation_.reset();
     }
 

@@ -284,8 +284,7 @@ TEST_F(StartupTest, TheEndsCleanUpRemovesAPartialDownload) {
     std::thread([ledger] { ledger->DeleteTransientFiles(); }).join();
     EXPECT_FALSE(QFileInfo::exists(partial));
     // Left, so that the download's steps end before the test does.
-    ui_.Renderer().DisposeComponent(page);
-    ui_.Settle();
+    Leave(page);
 }
 
 }  // namespace
